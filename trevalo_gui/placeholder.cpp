@@ -1,0 +1,1 @@
+int lumivex_gui_placeholder = 0;
