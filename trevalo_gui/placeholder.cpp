@@ -1,1 +1,0 @@
-int lumivex_gui_placeholder = 0;
