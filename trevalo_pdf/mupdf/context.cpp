@@ -1,6 +1,8 @@
 #include "trevalo_pdf/mupdf/context.h"
 
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "trevalo_pdf/errors.h"
 
@@ -8,29 +10,32 @@ namespace lumivex::mu {
 
 namespace {
 
-// MuPDF already folds runs of one repeated warning into a single line; this
-// caps the total.
-constexpr int kMaxWarnings = 20;
+// A damaged file can make MuPDF warn about the same thing thousands of
+// times: each distinct warning is written once, and at most kMaxWarnings.
+constexpr std::size_t kMaxWarnings = 20;
 
 struct WarningSink {
-    int written = 0;
-    int dropped = 0;
+    std::set<std::string> written;
+    long dropped = 0;
 };
 
 WarningSink g_warnings;
 
-void on_warning(void* user, const char* message) {
+void on_warning(void* user, const char* message) noexcept {
     auto* sink = static_cast<WarningSink*>(user);
-    if (sink->written < kMaxWarnings) {
-        ++sink->written;
-        std::fprintf(stderr, "MuPDF varování: %s\n", message);
-        std::fflush(stderr);
-    } else {
-        ++sink->dropped;
+    try {
+        if (sink->written.size() < kMaxWarnings && sink->written.insert(message).second) {
+            std::fprintf(stderr, "MuPDF varování: %s\n", message);
+            std::fflush(stderr);
+            return;
+        }
+    } catch (...) {
+        // Out of memory while remembering the message: count it as left out.
     }
+    ++sink->dropped;
 }
 
-void on_error(void*, const char*) {}
+void on_error(void*, const char*) noexcept {}
 
 }  // namespace
 
@@ -50,7 +55,7 @@ Context::Context(std::size_t store_bytes) {
 Context::~Context() {
     fz_flush_warnings(ctx_);
     if (g_warnings.dropped > 0) {
-        std::fprintf(stderr, "MuPDF: dalších %d varování vynecháno.\n", g_warnings.dropped);
+        std::fprintf(stderr, "MuPDF: dalších %ld varování vynecháno (opakovaná nebo nad limit).\n", g_warnings.dropped);
         std::fflush(stderr);
     }
     fz_drop_context(ctx_);
