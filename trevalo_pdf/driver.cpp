@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "trevalo_pdf/document_scanners.h"
 #include "trevalo_pdf/errors.h"
 #include "trevalo_pdf/mupdf/document.h"
 #include "trevalo_pdf/text_util.h"
@@ -86,7 +87,9 @@ bool analyze_pdf_the_correct_way(const std::string& pdf_path, Report& report) {
 
     report.line("--- Definitivní analýza souboru (správná metoda): " + std::string(path_file_name(pdf_path)) +
                 " ---");
+    detect_pdf_actions(doc, report);
     bool hidden_text_found = false;
+    analyze_metadata_and_embedded(doc, report);
 
     const std::set<int> hidden_layers_xref = doc.off_optional_content_groups();
     if (!hidden_layers_xref.empty()) report.line("\nINFO: V dokumentu byly nalezeny neviditelné vrstvy.");

@@ -107,7 +107,20 @@ std::string Document::stream_data(int num) const {
     return buffer_to_string(ctx_, buffer);
 }
 
+void Document::mark_object_cache() const {
+    if (!pdf_) return;
+    fz_try(ctx_) pdf_mark_xref(ctx_, pdf_);
+    fz_catch(ctx_) throw_caught(ctx_);
+}
+
+void Document::trim_object_cache() const {
+    if (!pdf_) return;
+    fz_try(ctx_) pdf_clear_xref_to_mark(ctx_, pdf_);
+    fz_catch(ctx_) throw_caught(ctx_);
+}
+
 std::string Document::stream_data(ObjRef stream) const {
+    if (!stream) throw PdfError("object is not a stream");
     fz_buffer* buffer = nullptr;
     fz_var(buffer);
     fz_try(ctx_) buffer = pdf_load_stream(ctx_, stream.get());

@@ -46,6 +46,11 @@ public:
     std::string object_text(int num, bool tight) const;
     /// The data of stream object `num` with its filters undone.
     std::string stream_data(int num) const;
+    /// Remembers which objects are cached now; trim_object_cache() later
+    /// drops every object loaded since that nothing else holds.
+    void mark_object_cache() const;
+    void trim_object_cache() const;
+
     /// The decoded data of a stream object met while walking objects.
     std::string stream_data(ObjRef stream) const;
 
