@@ -72,12 +72,14 @@ mu::ObjRef embedded_stream(const mu::ObjRef& filespec) {
 }
 
 // Walks the EmbeddedFiles name tree in its order (/Names pairs, then /Kids),
-// handing each entry to `visit`. A failure propagates to the caller.
+// handing each entry to `visit`. A failure propagates to the caller; a node
+// met twice or nested too deeply is a damaged tree and fails the walk there.
 void walk_name_tree(const mu::ObjRef& node, int depth, std::set<int>& visited,
                     const std::function<void(const mu::ObjRef& key, const mu::ObjRef& value)>& visit) {
-    if (!node || depth > kMaxNameTreeDepth) return;
+    if (!node) return;
+    if (depth > kMaxNameTreeDepth) throw PdfError("embedded files name tree nested too deeply");
     const int num = node.object_number();
-    if (num > 0 && !visited.insert(num).second) return;  // a cycle
+    if (num > 0 && !visited.insert(num).second) throw PdfError("cycle in the embedded files name tree");
 
     const mu::ObjRef names = node.get("Names");
     const int length = names.array_length();

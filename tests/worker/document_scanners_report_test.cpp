@@ -143,6 +143,20 @@ TEST_F(DocumentScannersReport, LaterFileUnreadableGetsItsListingLineOnly) {
         << r.out;
 }
 
+TEST_F(DocumentScannersReport, DamagedNameTreeStopsTheListingWithoutContents) {
+    PdfWriter writer;
+    const int text = writer.add_stream("hello");
+    const int root = writer.reserve();
+    const int leaf = writer.add("<< /Names [(b) " + ref(embed(writer, text)) + "] /Kids [" + ref(root) + "] >>");
+    writer.set(root, "<< /Names [(a) " + ref(embed(writer, text)) + "] /Kids [" + ref(leaf) + "] >>");
+    const RunResult r = analyze("a.pdf", build_document(writer, {{""}}, "/Names << /EmbeddedFiles " + ref(root) + " >>"));
+    EXPECT_NE(r.out.find("INFO: Dokument obsahuje vložené soubory:\n"
+                         "    a (index 0, 5 bajtů)\n"
+                         "    b (index 1, 5 bajtů)\n\n--- Analýza"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(DocumentScannersReport, ActionsAreNoticesAndLeaveTheVerdictClean) {
     PdfWriter writer;
     const int js = writer.add("<< /S /JavaScript /JS (app.alert\\(1\\)) >>");
