@@ -4,9 +4,12 @@
 #include <optional>
 #include <set>
 
+#include "trevalo_pdf/content_scanners.h"
 #include "trevalo_pdf/document_scanners.h"
 #include "trevalo_pdf/errors.h"
 #include "trevalo_pdf/mupdf/document.h"
+#include "trevalo_pdf/mupdf/page_syntax.h"
+#include "trevalo_pdf/number_format.h"
 #include "trevalo_pdf/text_util.h"
 
 namespace lumivex {
@@ -55,15 +58,33 @@ bool report_form_values(const mu::Page& page, Report& report) {
     return found;
 }
 
+bool report_texts(const std::vector<std::string>& texts, const char* heading, Report& report) {
+    for (const std::string& text : texts) {
+        report.line(heading);
+        report.line("    Text: '" + text + "'");
+    }
+    return !texts.empty();
+}
+
 // The checks of one loaded page, in report order.
 bool analyze_page(const mu::Document& doc, const mu::Page& page, const std::set<int>& hidden_layers_xref,
                   Report& report) {
-    (void)doc;
-    (void)hidden_layers_xref;
     bool found = false;
     [[maybe_unused]] const fz_rect page_box = page.bound();
     found |= report_annotation_notes(page, report);
     found |= report_form_values(page, report);
+
+    const mu::PageSyntaxReader syntax(doc, page);
+    const std::vector<AlphaSuspect> suspects = detect_low_alpha_extgstate(syntax);
+    if (!suspects.empty()) {
+        found = true;
+        report.line("[!] Nalezena podezřelá grafická nastavení s velmi nízkou průhledností:");
+        for (const AlphaSuspect& s : suspects)
+            report.line("    " + s.gs_name + ": /" + s.key + " = " + format_shortest(s.val));
+    }
+    found |= report_texts(extract_hidden_layer_texts(syntax, hidden_layers_xref),
+                          "[!] Nalezen skrytý text (v neviditelné vrstvě):", report);
+    found |= report_texts(extract_render_mode_3_texts(syntax), "[!] Nalezen skrytý text (rendering mód 3):", report);
     return found;
 }
 

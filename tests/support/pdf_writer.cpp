@@ -65,12 +65,14 @@ std::string build_document(PdfWriter& writer, const std::vector<PageSpec>& pages
     const int pages_num = writer.reserve();
     std::string kids;
     for (const PageSpec& page : pages) {
-        const int content = writer.add_stream(page.content);
+        // A page that names its own /Contents keeps them.
+        std::string contents;
+        if (page.page_entries.find("/Contents") == std::string::npos)
+            contents = "/Contents " + std::to_string(writer.add_stream(page.content)) + " 0 R ";
         const int page_num = writer.add(
             "<< /Type /Page /Parent " + std::to_string(pages_num) + " 0 R /MediaBox " + page.media_box +
             " /Resources << /Font << /F1 " + std::to_string(font1) + " 0 R /F2 " + std::to_string(font2) +
-            " 0 R >> " + page.resource_entries + " >> /Contents " + std::to_string(content) + " 0 R " +
-            page.page_entries + " >>");
+            " 0 R >> " + page.resource_entries + " >> " + contents + page.page_entries + " >>");
         kids += std::to_string(page_num) + " 0 R ";
     }
     writer.set(pages_num, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");

@@ -46,7 +46,7 @@ struct PageSpec {
           resource_entries(std::move(resources)), media_box(std::move(box)) {}
 
     std::string content;
-    std::string page_entries;       ///< e.g. "/Annots [5 0 R]"
+    std::string page_entries;       ///< e.g. "/Annots [5 0 R]"; may name its own /Contents
     std::string resource_entries;   ///< e.g. "/ExtGState <</GS0 7 0 R>>"
     std::string media_box;
 };
