@@ -23,6 +23,14 @@ public:
     /// Adds a stream compressed with zlib (/Filter /FlateDecode).
     int add_flate_stream(const std::string& data, std::string dict_entries = "");
 
+    /// The same for data given as pieces, each repeated a number of times, so
+    /// that a stream inflating to gigabytes never exists uncompressed here.
+    struct Piece {
+        std::string bytes;
+        std::size_t repeat;
+    };
+    int add_flate_stream(const std::vector<Piece>& pieces, std::string dict_entries = "");
+
     /// Reserves a number whose body is set later with set().
     int reserve();
     void set(int num, std::string body);

@@ -76,13 +76,10 @@ TEST_F(ContentScannersReport, ContentsEntryThatIsNotAStreamEmptiesOnlyTheContent
 
 // A content stream that inflates to 600 MiB of blanks around a little text.
 std::string inflating_document() {
-    std::string content(600u << 20, ' ');
-    const std::string text = "BT /F1 12 Tf 72 700 Td (Ahoj) Tj ET";
-    content.replace(content.size() / 2, text.size(), text);
+    const std::string mib(1u << 20, ' ');
     PdfWriter writer;
-    const int stream = writer.add_flate_stream(content);
-    content.clear();
-    content.shrink_to_fit();
+    const int stream = writer.add_flate_stream(
+        {{mib, 300}, {"BT /F1 12 Tf 72 700 Td (Ahoj) Tj ET", 1}, {mib, 300}});
     return build_document(writer, {{"", "/Contents " + ref(stream)}});
 }
 
