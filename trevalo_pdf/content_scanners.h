@@ -15,7 +15,8 @@
 namespace lumivex {
 
 /// What the content-stream scanners read of one page. Texts hold one byte per
-/// character. Each read throws PdfError when it fails.
+/// character. Each read throws PdfError when it fails, and OutOfMemory (or
+/// std::bad_alloc) when memory runs out, which the scanners never absorb.
 class PageSyntax {
 public:
     virtual ~PageSyntax() = default;

@@ -62,19 +62,25 @@ public:
 
     std::optional<std::string> decode(std::string_view bytes) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // fresh state
-        // Every character of these code pages lies in the BMP: at most three
-        // UTF-8 bytes per input byte.
-        std::string out(bytes.size() * 3, '\0');
+        // Converted through a small buffer so that the output costs only its
+        // own size: embedded files can be large and the worker's address
+        // space is limited.
+        std::string out;
+        out.reserve(bytes.size());
         char* in = const_cast<char*>(bytes.data());  // iconv's historic signature
         std::size_t in_left = bytes.size();
-        char* dst = out.data();
-        std::size_t out_left = out.size();
-        if (iconv(cd_, &in, &in_left, &dst, &out_left) == static_cast<std::size_t>(-1)) {
+        char chunk[16384];
+        while (in_left > 0) {
+            char* dst = chunk;
+            std::size_t out_left = sizeof chunk;
+            const std::size_t rc = iconv(cd_, &in, &in_left, &dst, &out_left);
+            out.append(chunk, static_cast<std::size_t>(dst - chunk));
+            if (rc != static_cast<std::size_t>(-1)) continue;
+            if (errno == E2BIG) continue;  // chunk full: go on converting
             if (errno == EILSEQ || errno == EINVAL) return std::nullopt;
             throw std::runtime_error(std::string("iconv from ") + name_ + " failed: " +
                                      std::strerror(errno));
         }
-        out.resize(out.size() - out_left);
         return out;
     }
 

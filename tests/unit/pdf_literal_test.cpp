@@ -132,6 +132,17 @@ TEST(PdfLiteral, EveryCodePageByteIsDefinedOrFallsThrough) {
     }
 }
 
+TEST(PdfLiteral, LongInputsDecodeWhole) {
+    // Longer than any conversion buffer: every byte counts, up to the last.
+    std::string zs;
+    for (int i = 0; i < 20000; ++i) zs += text({0x17E});
+    EXPECT_EQ(decode_text_bytes(std::string(20000, '\x9E')), zs);
+
+    std::string ending_in_0x83 = std::string(50000, 'a') + "\xE9\x83";
+    std::string expected = std::string(50000, 'a') + text({0xE9, 0x192});  // windows-1252
+    EXPECT_EQ(decode_text_bytes(ending_in_0x83), expected);
+}
+
 struct DetectCase {
     const char* bytes;
     std::optional<std::string> expected;
