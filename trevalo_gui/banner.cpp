@@ -5,6 +5,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
 #include <limits>
 #include <memory>
 #include <string>
@@ -39,15 +41,23 @@ std::optional<QByteArray> http_get(QNetworkAccessManager& manager, QEventLoop& l
     // at least as safely as it was asked for.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    // Qt's transfer timer runs from the start of the request (the connection
-    // attempt included) and restarts whenever data arrives.
-    request.setTransferTimeout(kTimeoutMs);
 
-    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
     QByteArray body;
     bool refused = false;
+    // Our own inactivity timer rather than the request's transfer timeout:
+    // that one is a coarse timer and may fire up to 5 % early. This one runs
+    // from before the connection attempt and restarts whenever the reply
+    // makes progress.
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setTimerType(Qt::PreciseTimer);
+    idle.setInterval(kTimeoutMs);
+
+    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
     const auto refuse = [&] {
+        if (refused) return;
         refused = true;
+        idle.stop();
         reply->abort();
     };
     const auto take = [&] {
@@ -55,18 +65,30 @@ std::optional<QByteArray> http_get(QNetworkAccessManager& manager, QEventLoop& l
         body += reply->read(max_bytes + 1 - body.size());
         if (body.size() > max_bytes) refuse();
     };
+    const auto progress = [&] {
+        if (!refused) idle.start();
+    };
 
+    QObject::connect(&idle, &QTimer::timeout, refuse);
     QObject::connect(reply.get(), &QNetworkReply::redirected, [&](const QUrl& target) {
         if (!is_http_scheme(target)) refuse();
+        progress();
     });
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
         // A declared length over the limit fails at once, before any body.
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (!refused && length.isValid() && length.toLongLong() > max_bytes) refuse();
+        if (length.isValid() && length.toLongLong() > max_bytes) refuse();
+        progress();
     });
+    QObject::connect(reply.get(), &QNetworkReply::encrypted, progress);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, progress);
     QObject::connect(reply.get(), &QNetworkReply::readyRead, take);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec();
+    if (!reply->isFinished()) {
+        idle.start();
+        loop.exec();
+    }
+    idle.stop();
 
     if (refused || reply->error() != QNetworkReply::NoError) return std::nullopt;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -89,7 +111,9 @@ std::optional<QString> decode_link(const QByteArray& body) {
     }
     const std::string_view trimmed = trim(valid);
     if (trimmed.empty()) return std::nullopt;
-    return QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
+    // QString::fromUtf8 would skip a leading byte-order mark; it must stay.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return QString(decoder.decode(QByteArrayView(trimmed.data(), static_cast<qsizetype>(trimmed.size()))));
 }
 
 /// The picture decoded from its content and brought to the strip's height.
