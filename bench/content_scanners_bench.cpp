@@ -28,14 +28,14 @@ std::string repeat_to_size(const std::string& unit, std::int64_t size, const std
 class BenchPage : public PageSyntax {
 public:
     explicit BenchPage(std::string content) : content_(std::move(content)) {}
-    std::string page_object_text() const override {
-        return "<<\n  /Type /Page\n  /Resources <<\n    /ExtGState <<\n      /GS0 8 0 R\n    >>\n"
-               "    /Properties <<\n      /MC0 5 0 R\n    >>\n  >>\n  /Contents 4 0 R\n>>";
-    }
-    std::string page_content_text() const override { return content_; }
+    const std::string& page_object_text() const override { return page_object_; }
+    const std::string& page_content_text() const override { return content_; }
     std::string object_text(int) const override { return "<<\n  /CA .05\n  /ca .05\n>>"; }
 
 private:
+    std::string page_object_ =
+        "<<\n  /Type /Page\n  /Resources <<\n    /ExtGState <<\n      /GS0 8 0 R\n    >>\n"
+        "    /Properties <<\n      /MC0 5 0 R\n    >>\n  >>\n  /Contents 4 0 R\n>>";
     std::string content_;
 };
 

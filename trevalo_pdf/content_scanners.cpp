@@ -158,12 +158,13 @@ std::vector<std::string> extract_hidden_layer_texts(const PageSyntax& page,
     std::vector<std::string> texts;
     if (hidden_layer_xrefs.empty()) return texts;
 
-    std::string page_object;
+    const std::string* page_object_text = nullptr;
     try {
-        page_object = page.page_object_text();
+        page_object_text = &page.page_object_text();
     } catch (const PdfError&) {
         return texts;
     }
+    const std::string& page_object = *page_object_text;
 
     std::map<std::string, std::int64_t, std::less<>> name_to_xref;
     Match<1> properties;
@@ -174,12 +175,13 @@ std::vector<std::string> extract_hidden_layer_texts(const PageSyntax& page,
     }
     if (name_to_xref.empty()) return texts;
 
-    std::string content;
+    const std::string* content_text = nullptr;
     try {
-        content = page.page_content_text();
+        content_text = &page.page_content_text();
     } catch (const PdfError&) {
         return texts;
     }
+    const std::string& content = *content_text;
 
     find_all<2>(optional_content_section_pattern(), content, [&](const Match<2>& m) {
         const auto entry = name_to_xref.find(m[1]);
@@ -194,12 +196,13 @@ std::vector<std::string> extract_hidden_layer_texts(const PageSyntax& page,
 
 std::vector<std::string> extract_render_mode_3_texts(const PageSyntax& page) {
     std::vector<std::string> texts;
-    std::string content;
+    const std::string* content_text = nullptr;
     try {
-        content = page.page_content_text();
+        content_text = &page.page_content_text();
     } catch (const PdfError&) {
         return texts;
     }
+    const std::string& content = *content_text;
     find_all<2>(render_mode_segment_pattern(), content, [&](const Match<2>& m) {
         if (parse_digits(m[1]) != 3) return;
         append_literals(m[2], texts);
@@ -209,12 +212,13 @@ std::vector<std::string> extract_render_mode_3_texts(const PageSyntax& page) {
 
 std::vector<AlphaSuspect> detect_low_alpha_extgstate(const PageSyntax& page, double alpha_threshold) {
     std::vector<AlphaSuspect> suspects;
-    std::string page_object;
+    const std::string* page_object_text = nullptr;
     try {
-        page_object = page.page_object_text();
+        page_object_text = &page.page_object_text();
     } catch (const PdfError&) {
         return suspects;
     }
+    const std::string& page_object = *page_object_text;
 
     Match<1> resources;
     if (!search<1>(resources_pattern(), page_object, 0, resources)) return suspects;

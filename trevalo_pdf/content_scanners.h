@@ -22,11 +22,11 @@ public:
     virtual ~PageSyntax() = default;
     /// The page's own dictionary object printed in PDF syntax, expanded form
     /// (entries on lines of their own); references print as "n g R".
-    virtual std::string page_object_text() const = 0;
+    virtual const std::string& page_object_text() const = 0;
     /// The decoded data of every stream of the page's Contents, in order,
     /// joined with nothing between them. Throws when any one of them (an entry
     /// that is not a stream included) cannot be read.
-    virtual std::string page_content_text() const = 0;
+    virtual const std::string& page_content_text() const = 0;
     /// Any object printed as above (a stream prints as its dictionary).
     /// Throws for a number outside the document's object table.
     virtual std::string object_text(int num) const = 0;

@@ -38,13 +38,13 @@ public:
     mutable int content_reads = 0;
     mutable int object_reads = 0;
 
-    std::string page_object_text() const override {
+    const std::string& page_object_text() const override {
         ++page_object_reads;
         if (out_of_memory == Fails::page_object) throw OutOfMemory("malloc of 64 bytes failed");
         if (!page_object) throw PdfError("cannot parse object (3 0 R)");
         return *page_object;
     }
-    std::string page_content_text() const override {
+    const std::string& page_content_text() const override {
         ++content_reads;
         if (out_of_memory == Fails::content) throw OutOfMemory("realloc (609341710 bytes) failed");
         if (!content) throw PdfError("object is not a stream");

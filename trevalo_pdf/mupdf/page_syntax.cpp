@@ -5,7 +5,7 @@
 namespace lumivex::mu {
 
 template <typename Read>
-std::string PageSyntaxReader::cached(std::optional<Cached>& slot, Read read) {
+const std::string& PageSyntaxReader::cached(std::optional<Cached>& slot, Read read) {
     if (!slot) {
         Cached result;
         try {
@@ -19,11 +19,11 @@ std::string PageSyntaxReader::cached(std::optional<Cached>& slot, Read read) {
     return slot->text;
 }
 
-std::string PageSyntaxReader::page_object_text() const {
+const std::string& PageSyntaxReader::page_object_text() const {
     return cached(object_text_, [&] { return doc_.object_text(page_.object_number(), false); });
 }
 
-std::string PageSyntaxReader::page_content_text() const {
+const std::string& PageSyntaxReader::page_content_text() const {
     return cached(content_text_, [&] {
         std::string text;
         for (const int num : page_.content_stream_numbers()) text += doc_.stream_data(num);

@@ -15,8 +15,8 @@ class PageSyntaxReader : public PageSyntax {
 public:
     PageSyntaxReader(const Document& doc, const Page& page) : doc_(doc), page_(page) {}
 
-    std::string page_object_text() const override;
-    std::string page_content_text() const override;
+    const std::string& page_object_text() const override;
+    const std::string& page_content_text() const override;
     std::string object_text(int num) const override;
 
 private:
@@ -26,7 +26,7 @@ private:
         bool failed = false;
     };
     template <typename Read>
-    static std::string cached(std::optional<Cached>& slot, Read read);
+    static const std::string& cached(std::optional<Cached>& slot, Read read);
 
     const Document& doc_;
     const Page& page_;
