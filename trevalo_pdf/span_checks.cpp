@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "trevalo_pdf/cover_index.h"
 #include "trevalo_pdf/number_format.h"
 #include "trevalo_pdf/text_util.h"
 
@@ -67,21 +68,20 @@ std::vector<DrawingRect> usable_drawings(const std::vector<Drawing>& drawings) {
     return out;
 }
 
-// The first drawing, in drawing order, that covers at least 80 % of `span`.
-const DrawingRect* first_covering(const std::vector<DrawingRect>& drawings, const Rect& span) {
-    for (const DrawingRect& d : drawings) {
-        if (!d.rect.intersects(span)) continue;
-        const double cover_ratio = d.rect.overlap(span).area() / span.area();
-        if (cover_ratio < COVER_SHARE) continue;
-        return &d;
-    }
-    return nullptr;
+std::vector<Rect> rects_of(const std::vector<DrawingRect>& drawings) {
+    std::vector<Rect> rects;
+    rects.reserve(drawings.size());
+    for (const DrawingRect& d : drawings) rects.push_back(d.rect);
+    return rects;
 }
 
 class SpanChecker {
 public:
     SpanChecker(const Rect& page_box, const std::vector<Drawing>& drawings, Report& report)
-        : page_box_(page_box), drawings_(usable_drawings(drawings)), report_(report) {}
+        : page_box_(page_box),
+          drawings_(usable_drawings(drawings)),
+          covers_(rects_of(drawings_)),
+          report_(report) {}
 
     void check(const Span& span) {
         const std::string_view text = trim(span.text);
@@ -108,7 +108,10 @@ public:
                         "," + std::to_string(rgb.b) + "; velikost: " + format_fixed2(font_size) + ")");
         }
 
-        if (const DrawingRect* cover = first_covering(drawings_, span_rect)) {
+        // The index gives the same drawing as going through the drawings in
+        // order and taking the first that covers 80 % of the span.
+        if (const auto found = covers_.first_covering(span_rect, COVER_SHARE)) {
+            const DrawingRect* cover = &drawings_[*found];
             if (!cover->fill->has_value()) {
                 finding("[!] Nalezen text překrytý (nebo velmi blízko) objektu:", text_line(text));
             } else if (color_difference(rgb, **cover->fill) < SAME_COLOUR_DIFF) {
@@ -137,6 +140,7 @@ private:
 
     Rect page_box_;
     std::vector<DrawingRect> drawings_;
+    CoverIndex covers_;
     Report& report_;
     bool found_ = false;
 };
