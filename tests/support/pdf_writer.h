@@ -40,10 +40,15 @@ private:
 /// of its /Resources dictionary (fonts F1 = Helvetica and F2 = Courier are
 /// always there).
 struct PageSpec {
+    PageSpec(std::string content_stream, std::string page = "", std::string resources = "",
+             std::string box = "[0 0 612 792]")
+        : content(std::move(content_stream)), page_entries(std::move(page)),
+          resource_entries(std::move(resources)), media_box(std::move(box)) {}
+
     std::string content;
     std::string page_entries;       ///< e.g. "/Annots [5 0 R]"
     std::string resource_entries;   ///< e.g. "/ExtGState <</GS0 7 0 R>>"
-    std::string media_box = "[0 0 612 792]";
+    std::string media_box;
 };
 
 /// Builds a document with the given pages. `catalog_entries` go into the
