@@ -2,12 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <sstream>
 
 #include "support/pdf_writer.h"
+#include "trevalo_pdf/errors.h"
 #include "trevalo_pdf/mupdf/context.h"
 #include "trevalo_pdf/mupdf/document.h"
+#include "trevalo_pdf/mupdf/error.h"
 #include "trevalo_pdf/text_util.h"
+
+// Our own allocations can be made to fail: after `g_new_budget` more
+// allocations operator new throws (a negative budget never runs out).
+namespace {
+long g_new_budget = -1;
+long g_new_count = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++g_new_count;
+    if (g_new_budget == 0) throw std::bad_alloc();
+    if (g_new_budget > 0) --g_new_budget;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace lumivex {
 namespace {
@@ -247,6 +268,145 @@ TEST(SpanChecksOnPages, FindTheHiddenText) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(check(extract(c.content)), c.expected);
     }
+}
+
+// -------------------------------------------------- Running out of memory
+
+const char* const DENSE_PAGE =
+    "1 1 1 rg 10 90 150 40 re f 0 G 10 10 50 50 re B 10 10 m 20 150 80 150 90 10 c S "
+    "BT /F1 10 Tf 20 100 Td (bily text) Tj /F2 8 Tf 0 -14 Td (Ska-) Tj 0 -14 Td (la) Tj ET "
+    "BT /F1 12 Tf -100 100 Td (mimo) Tj ET";
+
+struct Geometry {
+    std::vector<TextBlock> blocks;
+    std::vector<Drawing> drawings;
+};
+
+Geometry geometry_of(fz_context* ctx, fz_page* page) {
+    const mu::DisplayList list = mu::load_display_list(ctx, page);
+    fz_rect box = fz_empty_rect;
+    fz_var(box);
+    fz_try(ctx) box = fz_bound_page(ctx, page);
+    fz_catch(ctx) mu::throw_caught(ctx);
+    Geometry g;
+    g.blocks = mu::extract_text_blocks(ctx, list.get(), box);
+    g.drawings = mu::collect_drawings(ctx, list.get());
+    return g;
+}
+
+// A context of its own whose allocator fails once its budget is spent.
+struct Budget {
+    long left = -1;  // negative: unlimited
+    long used = 0;
+    bool take() {
+        ++used;
+        if (left == 0) return false;
+        if (left > 0) --left;
+        return true;
+    }
+};
+
+void* budget_malloc(void* user, std::size_t size) {
+    return static_cast<Budget*>(user)->take() ? std::malloc(size) : nullptr;
+}
+void* budget_realloc(void* user, void* old, std::size_t size) {
+    return static_cast<Budget*>(user)->take() ? std::realloc(old, size) : nullptr;
+}
+void budget_free(void*, void* p) { std::free(p); }
+void quiet(void*, const char*) {}
+
+class StarvedPage {
+public:
+    explicit StarvedPage(const std::string& content) {
+        alloc_ = fz_alloc_context{&budget, budget_malloc, budget_realloc, budget_free};
+        ctx_ = fz_new_context(&alloc_, nullptr, FZ_STORE_DEFAULT);
+        fz_set_warning_callback(ctx_, quiet, nullptr);
+        fz_set_error_callback(ctx_, quiet, nullptr);
+        test::PdfWriter writer;
+        path_ = dir_.write("page.pdf", test::build_document(writer, {test::PageSpec{content, "", "", "[0 0 200 200]"}}));
+        const char* path = path_.c_str();
+        fz_var(doc_);
+        fz_var(page_);
+        fz_try(ctx_) {
+            fz_register_document_handlers(ctx_);
+            doc_ = fz_open_document(ctx_, path);
+            page_ = fz_load_page(ctx_, doc_, 0);
+        }
+        fz_catch(ctx_) mu::throw_caught(ctx_);
+    }
+    ~StarvedPage() {
+        fz_drop_page(ctx_, page_);
+        fz_drop_document(ctx_, doc_);
+        fz_drop_context(ctx_);
+    }
+    fz_context* ctx() const { return ctx_; }
+    fz_page* page() const { return page_; }
+
+    Budget budget;
+
+private:
+    test::TempDir dir_;
+    std::filesystem::path path_;
+    fz_alloc_context alloc_{};
+    fz_context* ctx_ = nullptr;
+    fz_document* doc_ = nullptr;
+    fz_page* page_ = nullptr;
+};
+
+// Only the replay is starved: MuPDF (with FreeType) does not survive running
+// out of memory while it interprets a page, which the worker's isolation covers.
+TEST(PageGeometryMemory, MuPdfRunningOutDuringTheReplayGivesOutOfMemoryOrPdfError) {
+    StarvedPage starved(DENSE_PAGE);
+    fz_context* ctx = starved.ctx();
+    const mu::DisplayList list = mu::load_display_list(ctx, starved.page());
+    const fz_rect box = fz_make_rect(0, 0, 200, 200);
+    const auto replay = [&] {
+        Geometry g;
+        g.blocks = mu::extract_text_blocks(ctx, list.get(), box);
+        g.drawings = mu::collect_drawings(ctx, list.get());
+        return g;
+    };
+    starved.budget.used = 0;
+    const Geometry full = replay();
+    const long needed = starved.budget.used;
+    ASSERT_GT(needed, 0);
+    int out_of_memory = 0;
+    for (long n = 0; n < needed; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation budget " << n);
+        starved.budget.left = n;
+        try {
+            replay();
+        } catch (const OutOfMemory&) {
+            ++out_of_memory;
+        } catch (const PdfError&) {
+        }
+        starved.budget.left = -1;
+    }
+    EXPECT_GT(out_of_memory, 0);
+    EXPECT_EQ(replay().drawings.size(), full.drawings.size());
+}
+
+TEST(PageGeometryMemory, OurAllocationsFailingGiveBadAlloc) {
+    StarvedPage starved(DENSE_PAGE);
+    g_new_count = 0;
+    const Geometry full = geometry_of(starved.ctx(), starved.page());
+    const long needed = g_new_count;
+    ASSERT_GT(needed, 0);
+    int failures = 0;
+    for (long n = 0; n < needed; ++n) {
+        SCOPED_TRACE(testing::Message() << "operator new budget " << n);
+        g_new_budget = n;
+        try {
+            geometry_of(starved.ctx(), starved.page());
+        } catch (const std::bad_alloc&) {
+            ++failures;
+        }
+        g_new_budget = -1;
+    }
+    EXPECT_EQ(failures, needed);  // every one of them is reported, none absorbed
+    const Geometry again = geometry_of(starved.ctx(), starved.page());
+    EXPECT_EQ(again.drawings.size(), full.drawings.size());
+    EXPECT_EQ(again.blocks.size(), full.blocks.size());
 }
 
 }  // namespace
