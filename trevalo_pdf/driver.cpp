@@ -8,8 +8,10 @@
 #include "trevalo_pdf/document_scanners.h"
 #include "trevalo_pdf/errors.h"
 #include "trevalo_pdf/mupdf/document.h"
+#include "trevalo_pdf/mupdf/page_geometry.h"
 #include "trevalo_pdf/mupdf/page_syntax.h"
 #include "trevalo_pdf/number_format.h"
+#include "trevalo_pdf/span_checks.h"
 #include "trevalo_pdf/text_util.h"
 
 namespace lumivex {
@@ -66,11 +68,42 @@ bool report_texts(const std::vector<std::string>& texts, const char* heading, Re
     return !texts.empty();
 }
 
+// What the span checks look at: the page is interpreted once, and its
+// drawings and text are each taken from that one interpretation. Each part
+// that fails is left empty.
+struct PageContent {
+    std::vector<Drawing> drawings;
+    std::vector<TextBlock> blocks;
+};
+
+PageContent read_page_content(const mu::Page& page, const fz_rect& page_box) {
+    PageContent content;
+    fz_context* ctx = page.context();
+    std::optional<mu::DisplayList> list;
+    try {
+        list.emplace(mu::load_display_list(ctx, page.get()));
+    } catch (const PdfError&) {
+        return content;
+    }
+    try {
+        content.drawings = mu::collect_drawings(ctx, list->get());
+    } catch (const PdfError&) {
+    }
+    try {
+        content.blocks = mu::extract_text_blocks(ctx, list->get(), page_box);
+    } catch (const PdfError&) {
+    }
+    return content;
+}
+
 // The checks of one loaded page, in report order.
 bool analyze_page(const mu::Document& doc, const mu::Page& page, const std::set<int>& hidden_layers_xref,
                   Report& report) {
     bool found = false;
-    [[maybe_unused]] const fz_rect page_box = page.bound();
+    // The text page is laid out on the page rectangle, so it is taken first.
+    const fz_rect page_box = page.bound();
+    const PageContent content = read_page_content(page, page_box);
+
     found |= report_annotation_notes(page, report);
     found |= report_form_values(page, report);
 
@@ -85,6 +118,8 @@ bool analyze_page(const mu::Document& doc, const mu::Page& page, const std::set<
     found |= report_texts(extract_hidden_layer_texts(syntax, hidden_layers_xref),
                           "[!] Nalezen skrytý text (v neviditelné vrstvě):", report);
     found |= report_texts(extract_render_mode_3_texts(syntax), "[!] Nalezen skrytý text (rendering mód 3):", report);
+
+    found |= detect_invisible_spans(mu::to_rect(page_box), content.blocks, content.drawings, report);
     return found;
 }
 

@@ -80,6 +80,7 @@ public:
     Page(const Page&) = delete;
     ~Page();
 
+    fz_context* context() const { return ctx_; }
     fz_page* get() const { return page_; }
     /// The PDF side of the page, or null for other formats.
     pdf_page* pdf() const { return pdf_; }
