@@ -11,12 +11,11 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <csignal>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include "trevalo_pdf/launcher_stream.h"
@@ -59,7 +58,7 @@ int remaining_ms(const QDeadlineTimer& deadline) {
 void kill_worker(const QProcess& process) {
     const auto pid = static_cast<pid_t>(process.processId());
     if (pid <= 0) return;
-    if (::kill(pid, SIGKILL) != 0 && errno != ESRCH) throw LaunchError(std::strerror(errno));
+    if (::kill(pid, SIGKILL) != 0 && errno != ESRCH) throw LaunchError(std::generic_category().message(errno));
 }
 
 /// A stream's text as the console shows it: a cut stream ends with a line

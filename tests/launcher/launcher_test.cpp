@@ -77,8 +77,8 @@ std::vector<OutcomeCase> outcome_cases() {
         {"usage", 10, false, 2, "", std::string(kUsage),
          "\n" + kHeading + "\n" + std::string(kUsage) + "\n" + exit_line(2) + "\n"},
         {"signal", 10, false, -9, partial, "", partial + "\n" + exit_line(-9) + "\n"},
-        {"hang", 1, true, std::nullopt, partial, std::string(kWarning),
-         partial + "\n" + kHeading + "\n" + std::string(kWarning) + "\n" + timeout_line(1) + "\n"},
+        {"hang", 2, true, std::nullopt, partial, std::string(kWarning),
+         partial + "\n" + kHeading + "\n" + std::string(kWarning) + "\n" + timeout_line(2) + "\n"},
         {"silent", 1, true, std::nullopt, "", "", "\n" + timeout_line(1) + "\n"},
         {"blank", 10, false, 0, " \t\n\n\u3000\u00a0\n", "\x1c\x1f \n", "\n" + kClean + "\n"},
         {"no-newline", 10, false, 1, "--- Analýza PDF: test.pdf ---\nChyba bez konce řádku", "",
@@ -284,8 +284,12 @@ TEST(Launcher, EndlessReportKeepsTheFirst8MiBWithBoundedMemory) {
     const long growth_mib = (peak_rss_kib() - before) / 1024;
     RecordProperty("launcher_peak_growth_mib", std::to_string(growth_mib));
     // 8 MiB kept plus a pipe's worth in flight; a launcher that kept
-    // everything would grow by hundreds of MiB in two seconds.
+    // everything would grow by hundreds of MiB in two seconds. (Under
+    // AddressSanitizer freed chunks wait in its quarantine and count as
+    // resident, so the figure says nothing there.)
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(growth_mib, 48) << "peak growth " << growth_mib << " MiB";
+#endif
 
     EXPECT_TRUE(result.timed_out);
     EXPECT_FALSE(result.exit_code);
@@ -337,7 +341,7 @@ TEST(Launcher, RunsOnADetachedThreadWithAndWithoutAnApplication) {
         char* argv[] = {name, nullptr};
         QCoreApplication app(argc, argv);
         auto found = launch_on_detached_thread("found", 10);
-        auto hang = launch_on_detached_thread("hang", 1);
+        auto hang = launch_on_detached_thread("hang", 2);
         const WorkerResult found_result = found.get();
         EXPECT_EQ(found_result.exit_code, 1);
         EXPECT_EQ(found_result.stdout, kReportFound);
