@@ -1,5 +1,10 @@
 #include "trevalo_pdf/mupdf/document.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 
 #include "trevalo_pdf/errors.h"
@@ -22,14 +27,46 @@ struct BufferOwner {
     ~BufferOwner() { fz_drop_buffer(ctx, buffer); }
 };
 
+// Files up to this size are read through a memory mapping: MuPDF then finds
+// each object without a seek and a read call of its own, which dominates the
+// time of a scan over very many objects. Larger files are read as a stream so
+// that they do not take that much of the worker's address space.
+constexpr off_t kLargestMappedFile = off_t{128} << 20;
+
 }  // namespace
+
+struct Document::MappedFile {
+    void* data = MAP_FAILED;
+    std::size_t size = 0;
+
+    ~MappedFile() {
+        if (data != MAP_FAILED) munmap(data, size);
+    }
+
+    // Maps a regular, non-empty file of moderate size; null otherwise.
+    static std::unique_ptr<MappedFile> map(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        std::unique_ptr<MappedFile> file;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kLargestMappedFile) {
+            file = std::make_unique<MappedFile>();
+            file->size = static_cast<std::size_t>(st.st_size);
+            file->data = mmap(nullptr, file->size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (file->data == MAP_FAILED) file.reset();
+        }
+        ::close(fd);
+        return file;
+    }
+};
 
 // ---------------------------------------------------------------- Document
 
-Document::Document(fz_context* ctx, fz_document* doc)
-    : ctx_(ctx), doc_(doc), pdf_(pdf_specifics(ctx, doc)) {}
+Document::Document(fz_context* ctx, fz_document* doc, std::unique_ptr<MappedFile> mapping)
+    : ctx_(ctx), doc_(doc), pdf_(pdf_specifics(ctx, doc)), mapping_(std::move(mapping)) {}
 
-Document::Document(Document&& other) noexcept : ctx_(other.ctx_), doc_(other.doc_), pdf_(other.pdf_) {
+Document::Document(Document&& other) noexcept
+    : ctx_(other.ctx_), doc_(other.doc_), pdf_(other.pdf_), mapping_(std::move(other.mapping_)) {
     other.doc_ = nullptr;
     other.pdf_ = nullptr;
 }
@@ -38,11 +75,27 @@ Document::~Document() { fz_drop_document(ctx_, doc_); }
 
 Document Document::open(const Context& context, const std::string& path) {
     fz_context* ctx = context.get();
+    std::unique_ptr<MappedFile> mapping = MappedFile::map(path);
+    const auto* data = mapping ? static_cast<const unsigned char*>(mapping->data) : nullptr;
+    const std::size_t size = mapping ? mapping->size : 0;
+    const char* name = path.c_str();
+
     fz_document* doc = nullptr;
+    fz_stream* stream = nullptr;
     fz_var(doc);
-    fz_try(ctx) doc = fz_open_document(ctx, path.c_str());
+    fz_var(stream);
+    fz_try(ctx) {
+        if (data) {
+            // The handler is still chosen by the file name's extension.
+            stream = fz_open_memory(ctx, data, size);
+            doc = fz_open_document_with_stream(ctx, name, stream);
+        } else {
+            doc = fz_open_document(ctx, name);
+        }
+    }
+    fz_always(ctx) fz_drop_stream(ctx, stream);
     fz_catch(ctx) throw_caught(ctx);
-    return Document(ctx, doc);
+    return Document(ctx, doc, std::move(mapping));
 }
 
 int Document::count_pages() const {

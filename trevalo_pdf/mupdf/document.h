@@ -3,6 +3,7 @@
 // analysis makes on them. Every call that can fail throws PdfError (or
 // OutOfMemory) carrying MuPDF's message.
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -65,12 +66,15 @@ public:
     /// default configuration (/OCProperties /D: BaseState, then ON, then OFF).
     std::set<int> off_optional_content_groups() const;
 
+    struct MappedFile;
+
 private:
-    Document(fz_context* ctx, fz_document* doc);
+    Document(fz_context* ctx, fz_document* doc, std::unique_ptr<MappedFile> mapping);
 
     fz_context* ctx_;
     fz_document* doc_;
     pdf_document* pdf_;
+    std::unique_ptr<MappedFile> mapping_;  // the file's bytes, when read from memory
 };
 
 class Page {
