@@ -326,16 +326,22 @@ std::future<WorkerResult> launch_on_detached_thread(const std::string& path, int
     return future;
 }
 
-TEST(Launcher, RunsOnADetachedThreadWithAndWithoutAnApplication) {
+// Qt takes the first thread that uses it for the main thread, so the two
+// cases run in separate tests (CTest runs each test in its own process).
+TEST(Launcher, RunsOnADetachedThreadWithoutAnApplication) {
+    const auto previous = qInstallMessageHandler(QtMessages::handler);
+    auto found = launch_on_detached_thread("found", 10).get();
+    EXPECT_EQ(found.exit_code, 1);
+    EXPECT_EQ(found.stdout, kReportFound);
+    qInstallMessageHandler(previous);
+    std::lock_guard lock(QtMessages::mutex);
+    EXPECT_TRUE(QtMessages::seen.empty()) << "Qt complained: " << QtMessages::seen.front();
+    EXPECT_TRUE(no_child_left());
+}
+
+TEST(Launcher, RunsOnADetachedThreadBesideAnApplication) {
     const auto previous = qInstallMessageHandler(QtMessages::handler);
     {
-        SCOPED_TRACE("no application object");
-        auto found = launch_on_detached_thread("found", 10).get();
-        EXPECT_EQ(found.exit_code, 1);
-        EXPECT_EQ(found.stdout, kReportFound);
-    }
-    {
-        SCOPED_TRACE("application object on this thread");
         int argc = 1;
         char name[] = "launcher_test";
         char* argv[] = {name, nullptr};
