@@ -5,7 +5,10 @@ BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 JOBS      ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+REL_DIR   ?= build-release
+CORPUS    ?= ../shared/corpus/real
+
+.PHONY: all deps configure build run test corpus bench clean
 
 all: build
 
@@ -24,5 +27,20 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Every corpus PDF through the real worker with the real limits.
+corpus: deps
+	cmake -S . -B $(REL_DIR) -DCMAKE_BUILD_TYPE=Release -DLUMIVEX_BUILD_TESTS=OFF -DLUMIVEX_BUILD_BENCH=ON
+	cmake --build $(REL_DIR) -j $(JOBS) --target lumivex
+	scripts/corpus-run $(REL_DIR)/trevalo_gui/lumivex $(CORPUS)
+
+# Micro-benchmarks of the engine and the window, then the whole worker.
+bench: deps
+	cmake -S . -B $(REL_DIR) -DCMAKE_BUILD_TYPE=Release -DLUMIVEX_BUILD_TESTS=OFF -DLUMIVEX_BUILD_BENCH=ON
+	cmake --build $(REL_DIR) -j $(JOBS)
+	for b in $(REL_DIR)/bench/*_bench; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b; done
+	mkdir -p $(REL_DIR)/fixtures
+	$(REL_DIR)/bench/bench_fixtures $(REL_DIR)/fixtures
+	scripts/bench-worker $(REL_DIR)/trevalo_gui/lumivex $(REL_DIR)/fixtures $(CORPUS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(REL_DIR)
