@@ -55,6 +55,7 @@ void configure_console(QPlainTextEdit* console) {
     console->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     console->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     console->setFrameShape(QFrame::NoFrame);
+    apply_dark_chrome(console->verticalScrollBar());
 }
 
 QTextCharFormat tag_format(ConsoleTag tag) {

@@ -116,6 +116,7 @@ void LumivexApp::_build_ui() {
     row->setSpacing(0);
     btn_select = styled_button(QStringLiteral("Vybrat PDF\u2026"), top_row, "Accent");
     selected_label = styled_label(QStringLiteral("Zadny soubor nevybran"), top_row, "Main");
+    selected_label->setMinimumWidth(1);  // a long name is cut, never widens the window
     btn_run = styled_button(QStringLiteral("Zahajit kontrolu"), top_row, "Ghost");
     btn_clear = styled_button(QStringLiteral("Vycistit vystup"), top_row, "Ghost");
     row->addWidget(btn_select);
@@ -136,10 +137,12 @@ void LumivexApp::_build_ui() {
     separator->setObjectName(QStringLiteral("separator"));
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
+    apply_dark_chrome(separator);
     column->addWidget(separator);
     column->addSpacing(6);
 
     path_label = styled_label(QStringLiteral("Vybrany soubor: \u2014"), main_area, "Muted");
+    path_label->setMinimumWidth(1);
     column->addWidget(path_label, 0, Qt::AlignLeft);
     column->addSpacing(4);
 

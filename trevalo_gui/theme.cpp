@@ -104,6 +104,22 @@ QString style_sheet() {
     return sheet;
 }
 
+void apply_dark_chrome(QWidget* widget) {
+    const auto colour = [](const char* hex) { return QColor(QLatin1String(hex)); };
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour(COLOR_BG_PANEL));
+    palette.setColor(QPalette::Base, colour(COLOR_MONO_BG));
+    palette.setColor(QPalette::Button, colour(COLOR_ACCENT_SOFT));
+    palette.setColor(QPalette::ButtonText, colour(COLOR_TEXT_MUTED));
+    palette.setColor(QPalette::WindowText, colour(COLOR_TEXT_MUTED));
+    palette.setColor(QPalette::Light, colour(COLOR_ACCENT_SOFT));
+    palette.setColor(QPalette::Midlight, colour(COLOR_ACCENT_SOFT));
+    palette.setColor(QPalette::Mid, colour(COLOR_BG_HEADER));
+    palette.setColor(QPalette::Dark, colour(COLOR_BG_HEADER));
+    palette.setColor(QPalette::Shadow, colour(COLOR_BG_MAIN));
+    widget->setPalette(palette);
+}
+
 void set_frame_style(QWidget* frame, const char* name) { frame->setProperty(FRAME_STYLE_PROPERTY, QLatin1String(name)); }
 
 void set_label_style(QWidget* label, const char* name) { label->setProperty(LABEL_STYLE_PROPERTY, QLatin1String(name)); }

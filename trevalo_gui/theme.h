@@ -52,6 +52,11 @@ void select_fusion_style();
 /// from the current style's own palette, as the theme would draw it.
 QString style_sheet();
 
+/// Gives `widget` (the console's scroll bar, the separator) the palette's
+/// dark colours, so that the style draws it to match the dark window: dark
+/// groove and bevels, a soft accent handle.
+void apply_dark_chrome(QWidget* widget);
+
 /// Gives `widget` a named style ("Header", "Main", "Panel" for frames;
 /// "Status", "HeaderTitle", "HeaderSub", "Main", "Muted", "Link" for labels;
 /// "Accent", "Ghost" for buttons).

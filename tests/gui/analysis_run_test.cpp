@@ -57,6 +57,14 @@ protected:
         window->select_file();
     }
 
+    // A picture of the window in the build folder, for a look by eye.
+    void save_screenshot(const char* name) const {
+        const QDir build_dir(QFileInfo(QStringLiteral(LUMIVEX_EXE)).dir().filePath(QStringLiteral("..")));
+        const QString path = QDir::cleanPath(build_dir.filePath(QLatin1String(name)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    }
+
     QString console() const { return window->output->document()->toPlainText(); }
 
     bool wait_done() {
@@ -100,6 +108,10 @@ TEST_F(AnalysisRun, ChoosingAFileShowsItsNameAndPath) {
     EXPECT_EQ(window->path_label->text(), QStringLiteral("Vybrany soubor: /tmp/slo\u017eka/m\u016fj soubor.pdf"));
     EXPECT_EQ(console(), kGreeting + QStringLiteral("\nVybrany soubor: /tmp/slo\u017eka/m\u016fj soubor.pdf\n"));
 
+    const QString long_path = QStringLiteral("/tmp/") + QString(3000, QLatin1Char('x')) + QStringLiteral(".pdf");
+    choose(long_path);  // a long path is cut in the labels, the window keeps its minimum
+    EXPECT_LE(window->centralWidget()->minimumSizeHint().width(), 900);
+
     choose(QStringLiteral("/data/druhy.txt"));  // "Vsechny soubory" lets any file through
     EXPECT_EQ(window->selected_file, QStringLiteral("/data/druhy.txt"));
     EXPECT_EQ(window->selected_label->text(), QStringLiteral("Vybrany soubor: druhy.txt"));
@@ -108,8 +120,10 @@ TEST_F(AnalysisRun, ChoosingAFileShowsItsNameAndPath) {
 TEST_F(AnalysisRun, ACheckRunsFromTheButtonToTheColouredConsole) {
     open_window(kFindingWorker);
     const QString pdf = QString::fromStdString(dir.write("zprava s mezerou.pdf", "%PDF-1.4\n").string());
+    window->show();
     choose(pdf);
     window->btn_run->click();
+    save_screenshot("window_during_check.png");
 
     // Checking: both buttons that could start or change a check are off.
     EXPECT_FALSE(window->btn_run->isEnabled());
@@ -204,8 +218,7 @@ TEST_F(AnalysisRun, AResultForAClosedWindowIsDropped) {
 TEST_F(AnalysisRun, TheRealWorkerChecksACleanPdf) {
     open_window("");
     lumivex::test::PdfWriter writer;
-    lumivex::test::PageSpec page;
-    page.content = "BT /F1 12 Tf 72 700 Td (Dobry den) Tj ET";
+    const lumivex::test::PageSpec page{"BT /F1 12 Tf 72 700 Td (Dobry den) Tj ET", "", "", "[0 0 612 792]"};
     const std::string pdf_bytes = lumivex::test::build_document(writer, {page});
     const QString pdf = QString::fromStdString(dir.write("cisty.pdf", pdf_bytes).string());
     window->show();
@@ -226,10 +239,7 @@ TEST_F(AnalysisRun, TheRealWorkerChecksACleanPdf) {
         << console().toStdString();
     EXPECT_EQ(test::tag_of_line(window->output, tail[3]), ConsoleTag::none);
 
-    // A picture of the window after one check, for a look by eye.
-    const QDir build_dir = QFileInfo(QStringLiteral(LUMIVEX_EXE)).dir().filePath(QStringLiteral(".."));
-    const QString shot = QDir::cleanPath(build_dir.filePath(QStringLiteral("window_after_check.png")));
-    EXPECT_TRUE(window->grab().save(shot)) << shot.toStdString();
+    save_screenshot("window_after_check.png");
 }
 
 }  // namespace
