@@ -216,10 +216,14 @@ void LumivexApp::_on_banner_click() {
 void main(int argc, char** argv) {
     QApplication app(argc, argv);
     LumivexApp window;
+    run_until_closed(window);
+}
+
+void run_until_closed(LumivexApp& window) {
     window.show();
     const int status = QApplication::exec();
-    // Background threads may still run (a check, the banner fetch); nothing
-    // is torn down under them: the process ends here.
+    // A detached thread may still wait for a worker or the network; ending
+    // here leaves no destructor running under it.
     std::fflush(nullptr);
     std::_Exit(status);
 }

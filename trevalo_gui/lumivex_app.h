@@ -136,9 +136,12 @@ private:
     std::string worker_executable_;
 };
 
-/// Window mode: builds the window, runs the event loop until the window is
-/// closed, then ends the process at once with the loop's status, without
-/// waiting for background threads.
+/// Window mode: builds the window and runs it with run_until_closed.
 [[noreturn]] void main(int argc, char** argv);
+
+/// Shows `window`, runs the event loop until it is closed, then ends the
+/// process at once with the loop's status: background threads (a check, the
+/// banner fetch) are neither waited for nor torn down.
+[[noreturn]] void run_until_closed(LumivexApp& window);
 
 }  // namespace lumivex::gui

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QTimer>
 #include <QPushButton>
 #include <filesystem>
 
@@ -215,6 +218,35 @@ TEST_F(AnalysisRun, AResultForAClosedWindowIsDropped) {
     SUCCEED();
 }
 
+// Run as a child process by the test below: a window closed while its worker
+// still sleeps, in the program's own way of ending.
+TEST_F(AnalysisRun, ChildClosesDuringACheck) {
+    if (qEnvironmentVariableIsEmpty("LUMIVEX_CLOSE_CHILD")) GTEST_SKIP() << "runs only as the child of the test below";
+    open_window("#!/bin/sh\nsleep 8\nexit 0\n");
+    choose(QStringLiteral("/tmp/a.pdf"));
+    window->start_analysis();
+    QTimer::singleShot(300, window.get(), &QWidget::close);
+    run_until_closed(*window);
+}
+
+TEST_F(AnalysisRun, ClosingTheWindowDuringACheckEndsTheProgramAtOnce) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUMIVEX_CLOSE_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AnalysisRun.ChildClosesDuringACheck")});
+    ASSERT_TRUE(child.waitForFinished(6000)) << "the program waited for its worker";
+    EXPECT_LT(timer.elapsed(), 6000);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_FALSE(errors.contains(QStringLiteral("terminate"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("QThread"))) << errors.toStdString();
+}
+
 TEST_F(AnalysisRun, TheRealWorkerChecksACleanPdf) {
     open_window("");
     lumivex::test::PdfWriter writer;
@@ -244,3 +276,5 @@ TEST_F(AnalysisRun, TheRealWorkerChecksACleanPdf) {
 
 }  // namespace
 }  // namespace lumivex::gui
+
+int main(int argc, char** argv) { lumivex::gui::test::run_all_tests(argc, argv); }

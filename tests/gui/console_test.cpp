@@ -147,3 +147,5 @@ TEST(ConsoleRuns, NeighbouringLinesWithOneTagShareARun) {
 
 }  // namespace
 }  // namespace lumivex::gui
+
+int main(int argc, char** argv) { lumivex::gui::test::run_all_tests(argc, argv); }

@@ -3,6 +3,8 @@
 // program, services that record instead of opening dialogs, and a reader for
 // the console's coloured pieces.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QColor>
 #include <QDeadlineTimer>
@@ -10,6 +12,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QThread>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -43,8 +47,19 @@ inline QApplication& app() {
     static int argc = 1;
     static char name[] = "lumivex_gui_test";
     static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* instance = new QApplication(argc, argv);
     return *instance;
+}
+
+/// The main of every window test program. Like the program itself it ends
+/// with _Exit: a window's detached threads (the banner fetch, a check) may
+/// still run, and static destructors must not run under them.
+[[noreturn]] inline void run_all_tests(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 /// Processes events until `done` holds or `timeout_ms` ran out.

@@ -162,3 +162,5 @@ TEST_F(MainWindow, BannerStripShowsWhatArrivesAndIgnoresClicksBefore) {
 
 }  // namespace
 }  // namespace lumivex::gui
+
+int main(int argc, char** argv) { lumivex::gui::test::run_all_tests(argc, argv); }
