@@ -19,12 +19,20 @@ struct PromoBanner {
     std::optional<QString> link;  ///< trimmed; absent when the text was empty
 };
 
-/// Fetches the picture, then the link (each request limited to 5 s for the
-/// connection and for each wait for data, redirects followed, 2xx only),
-/// decodes and scales the picture. Blocks; returns nothing on any failure.
+/// Fetches the picture, then the link, with plain GET requests: each limited
+/// to 5 s for the connection and for each wait for data (not for the whole
+/// transfer), redirects followed unless they lead from https to http or away
+/// from http(s), only a final 2xx accepted, bodies bounded (8 MiB picture,
+/// 64 KiB link). The picture is decoded from its content and, unless already
+/// kBannerHeight high, scaled with Lanczos-3 to width * (100.0 / height)
+/// (truncated) x kBannerHeight; a width of 0 means no banner. The link drops
+/// invalid UTF-8 and is trimmed; a byte-order mark stays.
+/// Blocks; meant for a background thread (a plain std::thread will do) while
+/// a QCoreApplication exists. Touches no widget. Nothing on any failure.
 std::optional<PromoBanner> fetch_promo_banner(const QUrl& image_url, const QUrl& link_url);
 
-/// True for an absolute http or https URL (scheme letter case ignored).
+/// True for an absolute http or https URL with a host (scheme letter case
+/// ignored), parsed strictly: no leading white space or byte-order mark.
 bool is_openable_link(const QString& link);
 
 }  // namespace lumivex::gui

@@ -33,8 +33,11 @@ std::string format_shortest(double value) {
         if (c != '.') digits.push_back(c);
 
     if (value != 0 && (exponent < -4 || exponent >= 16)) {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += digits.front();
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
         out += exponent < 0 ? "e-" : "e+";
         const int magnitude = std::abs(exponent);
         if (magnitude < 10) out.push_back('0');
@@ -42,14 +45,20 @@ std::string format_shortest(double value) {
         return out;
     }
     if (exponent < 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
         return out;
     }
     const auto int_len = static_cast<std::size_t>(exponent) + 1;
     if (digits.size() <= int_len) {
-        out += digits + std::string(int_len - digits.size(), '0') + ".0";
+        out += digits;
+        out.append(int_len - digits.size(), '0');
+        out += ".0";
     } else {
-        out += digits.substr(0, int_len) + "." + digits.substr(int_len);
+        out.append(digits, 0, int_len);
+        out += '.';
+        out.append(digits, int_len);
     }
     return out;
 }

@@ -1,9 +1,77 @@
 #include "trevalo_pdf/worker_main.h"
 
+#include <sys/resource.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <new>
+
+#include "trevalo_pdf/driver.h"
+#include "trevalo_pdf/report.h"
+
 namespace lumivex {
 
-int _worker_main(const std::vector<std::string>&) { return kStatusClean; }
+namespace {
 
-void _set_memory_limit(std::optional<long long>) {}
+constexpr const char* kProgram = "lumivex --worker";
+constexpr const char* kUsage = "usage: lumivex --worker [-h] [--mem-limit-mb MEM_LIMIT_MB] pdf_path";
+
+struct WorkerArgs {
+    std::optional<long long> mem_limit_mb;
+    std::string pdf_path;
+};
+
+// Fills `args` from `argv`; returns an exit status when the run ends here
+// (help shown, or a usage error reported).
+std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerArgs& args) {
+    CLI::App app{"PDF hidden-content worker", kProgram};
+    app.set_help_flag("-h,--help", "Zobrazit tuto napovedu a skoncit");
+    app.add_option("--mem-limit-mb", args.mem_limit_mb, "Limit adresniho prostoru workeru v MiB")
+        ->type_name("MEM_LIMIT_MB");
+    app.add_option("pdf_path", args.pdf_path, "Cesta k PDF souboru")->required()->type_name("");
+
+    std::vector<std::string> reversed(argv.rbegin(), argv.rend());  // CLI11 consumes from the back
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help() << std::flush;
+        return kStatusClean;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << kUsage << '\n' << kProgram << ": error: " << e.what() << std::endl;
+        return kStatusUsage;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void _set_memory_limit(std::optional<long long> memory_limit_mb) {
+    if (!memory_limit_mb) return;
+    constexpr long long kMiB = 1024 * 1024;
+    const long long mb = *memory_limit_mb;
+    // Values the limit type cannot hold are treated like a refusal.
+    if (mb < 0 || mb > std::numeric_limits<long long>::max() / kMiB) return;
+    const rlimit limit{static_cast<rlim_t>(mb * kMiB), static_cast<rlim_t>(mb * kMiB)};
+    (void)setrlimit(RLIMIT_AS, &limit);
+}
+
+int _worker_main(const std::vector<std::string>& argv) {
+    WorkerArgs args;
+    if (const auto status = parse_arguments(argv, args)) return *status;
+    _set_memory_limit(args.mem_limit_mb);
+
+    Report report(std::cout);
+    try {
+        return analyze_pdf_the_correct_way(args.pdf_path, report) ? kStatusSuspicious : kStatusClean;
+    } catch (const std::bad_alloc& e) {
+        std::cerr << "Chyba: analyzu nelze dokoncit, dosla pamet (" << e.what() << ")." << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "Chyba: analyza selhala: " << e.what() << std::endl;
+    }
+    return kStatusSuspicious;
+}
 
 }  // namespace lumivex

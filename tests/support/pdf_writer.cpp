@@ -23,12 +23,36 @@ int PdfWriter::add_stream(std::string data, std::string dict_entries) {
 }
 
 int PdfWriter::add_flate_stream(const std::string& data, std::string dict_entries) {
-    uLongf size = compressBound(data.size());
-    std::string packed(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                  reinterpret_cast<const Bytef*>(data.data()), data.size(), 9) != Z_OK)
-        throw std::runtime_error("zlib compression failed");
-    packed.resize(size);
+    return add_flate_stream({{data, 1}}, std::move(dict_entries));
+}
+
+int PdfWriter::add_flate_stream(const std::vector<Piece>& pieces, std::string dict_entries) {
+    // Run-length matching only: fast on the huge, repetitive streams some
+    // tests build, and still ordinary zlib data. Nothing of the uncompressed
+    // size is ever held in memory.
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK)
+        throw std::runtime_error("zlib initialisation failed");
+    std::string packed;
+    char out[1 << 16];
+    auto pump = [&](int flush) {
+        int rc;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            rc = deflate(&z, flush);
+            packed.append(out, sizeof out - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    };
+    for (const Piece& piece : pieces) {
+        for (std::size_t i = 0; i < piece.repeat; ++i) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.bytes.data()));
+            z.avail_in = static_cast<uInt>(piece.bytes.size());
+            pump(Z_NO_FLUSH);
+        }
+    }
+    pump(Z_FINISH);
+    deflateEnd(&z);
     std::string entries = "/Filter /FlateDecode";
     if (!dict_entries.empty()) entries += " " + dict_entries;
     return add_stream(std::move(packed), std::move(entries));
@@ -65,12 +89,14 @@ std::string build_document(PdfWriter& writer, const std::vector<PageSpec>& pages
     const int pages_num = writer.reserve();
     std::string kids;
     for (const PageSpec& page : pages) {
-        const int content = writer.add_stream(page.content);
+        // A page that names its own /Contents keeps them.
+        std::string contents;
+        if (page.page_entries.find("/Contents") == std::string::npos)
+            contents = "/Contents " + std::to_string(writer.add_stream(page.content)) + " 0 R ";
         const int page_num = writer.add(
             "<< /Type /Page /Parent " + std::to_string(pages_num) + " 0 R /MediaBox " + page.media_box +
             " /Resources << /Font << /F1 " + std::to_string(font1) + " 0 R /F2 " + std::to_string(font2) +
-            " 0 R >> " + page.resource_entries + " >> /Contents " + std::to_string(content) + " 0 R " +
-            page.page_entries + " >>");
+            " 0 R >> " + page.resource_entries + " >> " + contents + page.page_entries + " >>");
         kids += std::to_string(page_num) + " 0 R ";
     }
     writer.set(pages_num, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");

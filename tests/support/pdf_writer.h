@@ -23,6 +23,14 @@ public:
     /// Adds a stream compressed with zlib (/Filter /FlateDecode).
     int add_flate_stream(const std::string& data, std::string dict_entries = "");
 
+    /// The same for data given as pieces, each repeated a number of times, so
+    /// that a stream inflating to gigabytes never exists uncompressed here.
+    struct Piece {
+        std::string bytes;
+        std::size_t repeat;
+    };
+    int add_flate_stream(const std::vector<Piece>& pieces, std::string dict_entries = "");
+
     /// Reserves a number whose body is set later with set().
     int reserve();
     void set(int num, std::string body);
@@ -40,10 +48,15 @@ private:
 /// of its /Resources dictionary (fonts F1 = Helvetica and F2 = Courier are
 /// always there).
 struct PageSpec {
+    PageSpec(std::string content_stream, std::string page = "", std::string resources = "",
+             std::string box = "[0 0 612 792]")
+        : content(std::move(content_stream)), page_entries(std::move(page)),
+          resource_entries(std::move(resources)), media_box(std::move(box)) {}
+
     std::string content;
-    std::string page_entries;       ///< e.g. "/Annots [5 0 R]"
+    std::string page_entries;       ///< e.g. "/Annots [5 0 R]"; may name its own /Contents
     std::string resource_entries;   ///< e.g. "/ExtGState <</GS0 7 0 R>>"
-    std::string media_box = "[0 0 612 792]";
+    std::string media_box;
 };
 
 /// Builds a document with the given pages. `catalog_entries` go into the

@@ -1,0 +1,21 @@
+#pragma once
+// Runs a program to its end and collects both output streams (tests only).
+
+#include <string>
+#include <vector>
+
+namespace lumivex::test {
+
+struct RunResult {
+    int status = -1;  ///< exit status, or -N for signal N
+    std::string out;
+    std::string err;
+};
+
+/// Runs `argv[0]` with `argv`; both pipes are drained together.
+RunResult run_program(const std::vector<std::string>& argv);
+
+/// Runs the built lumivex in worker mode with `args` after "--worker".
+RunResult run_worker(const std::vector<std::string>& args);
+
+}  // namespace lumivex::test

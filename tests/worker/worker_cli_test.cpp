@@ -1,0 +1,75 @@
+// The worker's command line and exit statuses, through the real executable.
+
+#include <gtest/gtest.h>
+
+#include "support/pdf_writer.h"
+#include "support/run_program.h"
+
+namespace lumivex::test {
+namespace {
+
+TEST(WorkerCli, UsageErrorsGiveStatus2AndNothingOnStandardOutput) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},                                    // nothing after --worker
+        {"--mem-limit-mb", "abc", "x.pdf"},    // limit is not an integer
+        {"a.pdf", "b.pdf"},                    // two paths
+        {"-x.pdf"},                            // a path with a hyphen reads as an option
+        {"x.pdf", "--mem-limit-mb"},           // option without its value
+        {"--bogus", "x.pdf"},                  // unknown option
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const RunResult r = run_worker(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("usage: lumivex --worker [-h] [--mem-limit-mb MEM_LIMIT_MB] pdf_path\n"),
+                  std::string::npos);
+        EXPECT_NE(r.err.find("error: "), std::string::npos);
+    }
+}
+
+TEST(WorkerCli, HelpGoesToStandardOutputWithStatus0) {
+    for (const char* flag : {"-h", "--help"}) {
+        const RunResult r = run_worker({flag});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("PDF hidden-content worker"), std::string::npos);
+        EXPECT_NE(r.out.find("Cesta k PDF souboru"), std::string::npos);
+        EXPECT_NE(r.out.find("--mem-limit-mb"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(WorkerCli, MissingFileIsTheOnlyLineWithStatus1) {
+    const std::string path = "/nonexistent dir/soubor ž.pdf";
+    const RunResult r = run_worker({"--mem-limit-mb", "512", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Chyba: Soubor '" + path + "' neexistuje.\n");
+}
+
+TEST(WorkerCli, OptionAndPathInEitherOrder) {
+    TempDir dir;
+    PdfWriter writer;
+    const auto path = dir.write("a.pdf", build_document(writer, {{"BT /F1 12 Tf 72 700 Td (Hello) Tj ET"}})).string();
+    const RunResult launcher_order = run_worker({"--mem-limit-mb", "512", path});
+    const RunResult path_first = run_worker({path, "--mem-limit-mb", "512"});
+    const RunResult joined = run_worker({"--mem-limit-mb=512", path});
+    EXPECT_EQ(launcher_order.status, 0);
+    EXPECT_EQ(path_first.status, 0);
+    EXPECT_EQ(path_first.out, launcher_order.out);
+    EXPECT_EQ(joined.out, launcher_order.out);
+}
+
+TEST(WorkerCli, UnusableMemoryLimitsAreIgnored) {
+    TempDir dir;
+    PdfWriter writer;
+    const auto path = dir.write("a.pdf", build_document(writer, {{""}})).string();
+    for (const char* limit : {"-5", "99999999999999"}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(run_worker({"--mem-limit-mb", limit, path}).status, 0);
+    }
+}
+
+}  // namespace
+}  // namespace lumivex::test

@@ -1,0 +1,280 @@
+#include "trevalo_pdf/mupdf/document.h"
+
+#include <map>
+
+#include "trevalo_pdf/errors.h"
+#include "trevalo_pdf/mupdf/error.h"
+
+namespace lumivex::mu {
+
+namespace {
+
+std::string buffer_to_string(fz_context* ctx, fz_buffer* buffer) {
+    unsigned char* data = nullptr;
+    const std::size_t length = fz_buffer_storage(ctx, buffer, &data);
+    return std::string(reinterpret_cast<const char*>(data), length);
+}
+
+// Owns a fz_buffer for the few lines between a guarded call and the copy.
+struct BufferOwner {
+    fz_context* ctx;
+    fz_buffer* buffer;
+    ~BufferOwner() { fz_drop_buffer(ctx, buffer); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- Document
+
+Document::Document(fz_context* ctx, fz_document* doc)
+    : ctx_(ctx), doc_(doc), pdf_(pdf_specifics(ctx, doc)) {}
+
+Document::Document(Document&& other) noexcept : ctx_(other.ctx_), doc_(other.doc_), pdf_(other.pdf_) {
+    other.doc_ = nullptr;
+    other.pdf_ = nullptr;
+}
+
+Document::~Document() { fz_drop_document(ctx_, doc_); }
+
+Document Document::open(const Context& context, const std::string& path) {
+    fz_context* ctx = context.get();
+    fz_document* doc = nullptr;
+    fz_var(doc);
+    fz_try(ctx) doc = fz_open_document(ctx, path.c_str());
+    fz_catch(ctx) throw_caught(ctx);
+    return Document(ctx, doc);
+}
+
+int Document::count_pages() const {
+    int count = 0;
+    fz_var(count);
+    fz_try(ctx_) count = fz_count_pages(ctx_, doc_);
+    fz_catch(ctx_) throw_caught(ctx_);
+    return count;
+}
+
+Page Document::load_page(int index) const {
+    fz_page* page = nullptr;
+    fz_var(page);
+    fz_try(ctx_) page = fz_load_page(ctx_, doc_, index);
+    fz_catch(ctx_) throw_caught(ctx_);
+    return Page(ctx_, page);
+}
+
+int Document::xref_length() const {
+    if (!pdf_) return 0;
+    int length = 0;
+    fz_var(length);
+    fz_try(ctx_) length = pdf_xref_len(ctx_, pdf_);
+    fz_catch(ctx_) throw_caught(ctx_);
+    return length;
+}
+
+std::string Document::object_text(int num, bool tight) const {
+    if (!pdf_) throw PdfError("not a PDF document");
+    pdf_obj* obj = nullptr;
+    fz_buffer* buffer = nullptr;
+    fz_output* out = nullptr;
+    fz_var(obj);
+    fz_var(buffer);
+    fz_var(out);
+    fz_try(ctx_) {
+        obj = pdf_load_object(ctx_, pdf_, num);
+        buffer = fz_new_buffer(ctx_, 256);
+        out = fz_new_output_with_buffer(ctx_, buffer);
+        pdf_print_obj(ctx_, out, obj, tight ? 1 : 0, 0);
+        fz_close_output(ctx_, out);
+    }
+    fz_always(ctx_) {
+        fz_drop_output(ctx_, out);
+        pdf_drop_obj(ctx_, obj);
+    }
+    fz_catch(ctx_) {
+        fz_drop_buffer(ctx_, buffer);
+        throw_caught(ctx_);
+    }
+    BufferOwner owner{ctx_, buffer};
+    return buffer_to_string(ctx_, buffer);
+}
+
+std::string Document::stream_data(int num) const {
+    if (!pdf_) throw PdfError("not a PDF document");
+    fz_buffer* buffer = nullptr;
+    fz_var(buffer);
+    fz_try(ctx_) buffer = pdf_load_stream_number(ctx_, pdf_, num);
+    fz_catch(ctx_) throw_caught(ctx_);
+    BufferOwner owner{ctx_, buffer};
+    return buffer_to_string(ctx_, buffer);
+}
+
+void Document::mark_object_cache() const {
+    if (!pdf_) return;
+    fz_try(ctx_) pdf_mark_xref(ctx_, pdf_);
+    fz_catch(ctx_) throw_caught(ctx_);
+}
+
+void Document::trim_object_cache() const {
+    if (!pdf_) return;
+    fz_try(ctx_) pdf_clear_xref_to_mark(ctx_, pdf_);
+    fz_catch(ctx_) throw_caught(ctx_);
+}
+
+std::string Document::stream_data(ObjRef stream) const {
+    if (!stream) throw PdfError("object is not a stream");
+    fz_buffer* buffer = nullptr;
+    fz_var(buffer);
+    fz_try(ctx_) buffer = pdf_load_stream(ctx_, stream.get());
+    fz_catch(ctx_) throw_caught(ctx_);
+    BufferOwner owner{ctx_, buffer};
+    return buffer_to_string(ctx_, buffer);
+}
+
+std::optional<std::string> Document::info_entry(const char* key) const {
+    const std::string name = std::string("info:") + key;
+    int size = -1;
+    fz_var(size);
+    fz_try(ctx_) size = fz_lookup_metadata(ctx_, doc_, name.c_str(), nullptr, 0);
+    fz_catch(ctx_) throw_caught(ctx_);
+    if (size <= 0) return std::nullopt;
+
+    std::string value(static_cast<std::size_t>(size), '\0');
+    char* data = value.data();
+    fz_try(ctx_) fz_lookup_metadata(ctx_, doc_, name.c_str(), data, size);
+    fz_catch(ctx_) throw_caught(ctx_);
+    value.resize(static_cast<std::size_t>(size) - 1);
+    return value;
+}
+
+ObjRef Document::catalog() const {
+    if (!pdf_) return {};
+    pdf_obj* root = nullptr;
+    fz_var(root);
+    fz_try(ctx_) root = pdf_dict_get(ctx_, pdf_trailer(ctx_, pdf_), PDF_NAME(Root));
+    fz_catch(ctx_) throw_caught(ctx_);
+    return {ctx_, root};
+}
+
+std::set<int> Document::off_optional_content_groups() const {
+    std::set<int> off;
+    const ObjRef properties = catalog().get("OCProperties");
+    const ObjRef groups = properties.get("OCGs");
+    const int count = groups.array_length();
+    if (count == 0) return off;
+
+    const ObjRef config = properties.get("D");
+    const bool base_off = config.get("BaseState").is_name("OFF");
+    std::map<int, bool> is_on;
+    for (int i = 0; i < count; ++i) is_on[groups.at(i).object_number()] = !base_off;
+
+    // OFF is applied after ON, so a group listed in both ends up off.
+    for (const char* list : {"ON", "OFF"}) {
+        const ObjRef entries = config.get(list);
+        const int n = entries.array_length();
+        for (int i = 0; i < n; ++i) {
+            const auto it = is_on.find(entries.at(i).object_number());
+            if (it != is_on.end()) it->second = list[1] == 'N';
+        }
+    }
+    for (const auto& [num, on] : is_on)
+        if (!on) off.insert(num);
+    return off;
+}
+
+// -------------------------------------------------------------------- Page
+
+Page::Page(fz_context* ctx, fz_page* page) : ctx_(ctx), page_(page), pdf_(pdf_page_from_fz_page(ctx, page)) {}
+
+Page::Page(Page&& other) noexcept : ctx_(other.ctx_), page_(other.page_), pdf_(other.pdf_) {
+    other.page_ = nullptr;
+    other.pdf_ = nullptr;
+}
+
+Page::~Page() { fz_drop_page(ctx_, page_); }
+
+fz_rect Page::bound() const {
+    fz_rect box = fz_empty_rect;
+    fz_var(box);
+    fz_try(ctx_) box = fz_bound_page(ctx_, page_);
+    fz_catch(ctx_) throw_caught(ctx_);
+    return box;
+}
+
+int Page::object_number() const {
+    if (!pdf_) throw PdfError("not a PDF page");
+    return ObjRef(ctx_, pdf_->obj).object_number();
+}
+
+std::vector<int> Page::content_stream_numbers() const {
+    if (!pdf_) throw PdfError("not a PDF page");
+    std::vector<int> numbers;
+    const ObjRef contents = ObjRef(ctx_, pdf_->obj).get("Contents");
+    if (contents.is_array()) {
+        const int n = contents.array_length();
+        for (int i = 0; i < n; ++i) numbers.push_back(contents.at(i).object_number());
+    } else if (contents) {
+        numbers.push_back(contents.object_number());
+    }
+    return numbers;
+}
+
+AnnotationRef Page::first_annotation() const {
+    if (!pdf_) return {};
+    pdf_annot* annot = nullptr;
+    fz_var(annot);
+    fz_try(ctx_) annot = pdf_first_annot(ctx_, pdf_);
+    fz_catch(ctx_) throw_caught(ctx_);
+    return {annot};
+}
+
+AnnotationRef Page::next_annotation(AnnotationRef current) const {
+    pdf_annot* annot = nullptr;
+    fz_var(annot);
+    fz_try(ctx_) annot = pdf_next_annot(ctx_, current.annot);
+    fz_catch(ctx_) throw_caught(ctx_);
+    return {annot};
+}
+
+std::string Page::annotation_contents(AnnotationRef annot) const {
+    const char* text = nullptr;
+    fz_var(text);
+    fz_try(ctx_) text = pdf_annot_contents(ctx_, annot.annot);
+    fz_catch(ctx_) throw_caught(ctx_);
+    return text ? std::string(text) : std::string();
+}
+
+AnnotationRef Page::first_widget() const {
+    if (!pdf_) return {};
+    pdf_annot* widget = nullptr;
+    fz_var(widget);
+    fz_try(ctx_) widget = pdf_first_widget(ctx_, pdf_);
+    fz_catch(ctx_) throw_caught(ctx_);
+    return {widget};
+}
+
+AnnotationRef Page::next_widget(AnnotationRef current) const {
+    pdf_annot* widget = nullptr;
+    fz_var(widget);
+    fz_try(ctx_) widget = pdf_next_widget(ctx_, current.annot);
+    fz_catch(ctx_) throw_caught(ctx_);
+    return {widget};
+}
+
+std::string Page::field_value(AnnotationRef widget) const {
+    const char* value = nullptr;
+    fz_var(value);
+    fz_try(ctx_) value = pdf_field_value(ctx_, pdf_annot_obj(ctx_, widget.annot));
+    fz_catch(ctx_) throw_caught(ctx_);
+    return value ? std::string(value) : std::string();
+}
+
+std::string Page::field_name(AnnotationRef widget) const {
+    char* name = nullptr;
+    fz_var(name);
+    fz_try(ctx_) name = pdf_field_name(ctx_, pdf_annot_obj(ctx_, widget.annot));
+    fz_catch(ctx_) throw_caught(ctx_);
+    std::string result = name ? name : "";
+    fz_free(ctx_, name);
+    return result;
+}
+
+}  // namespace lumivex::mu
