@@ -159,6 +159,7 @@ TEST_F(AnalysisRun, ACheckRunsFromTheButtonToTheColouredConsole) {
     EXPECT_EQ(test::tag_of_line(out, QStringLiteral("[!] Worker nahlasil podezrely obsah nebo chybu (exit code 1).")),
               ConsoleTag::warn);
     EXPECT_EQ(test::tag_of_line(out, kStartLine), ConsoleTag::none);
+    save_screenshot("window_with_findings.png");
 }
 
 TEST_F(AnalysisRun, ClearingDuringACheckLeavesOnlyTheResult) {

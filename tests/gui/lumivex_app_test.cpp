@@ -4,17 +4,64 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <map>
 
 #include "gui_test_support.h"
 #include "trevalo_gui/resources.h"
 
 namespace lumivex::gui {
 namespace {
+
+// Serves the two banner paths on 127.0.0.1, one request per connection.
+class PromoServer {
+public:
+    explicit PromoServer(std::map<QByteArray, QByteArray> bodies) : bodies_(std::move(bodies)) {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+
+private:
+    void answer(QTcpSocket* socket) {
+        QByteArray& request = requests_[socket];
+        request += socket->readAll();
+        if (!request.contains("\r\n\r\n")) return;
+        const QByteArray path = request.split(' ').value(1);
+        const auto found = bodies_.find(path);
+        const QByteArray body = found != bodies_.end() ? found->second : QByteArray("not here");
+        socket->write((found != bodies_.end() ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
+                      ("Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n") +
+                      body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    std::map<QByteArray, QByteArray> bodies_;
+    std::map<QTcpSocket*, QByteArray> requests_;
+};
+
+QByteArray png(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -157,6 +204,31 @@ TEST_F(MainWindow, BannerStripShowsWhatArrivesAndIgnoresClicksBefore) {
     EXPECT_EQ(window->banner_label->pixmap().size(), QSize(300, 100));
     EXPECT_FALSE(window->banner_link.has_value());
     QMetaObject::invokeMethod(window->banner_label, "pressed");
+    EXPECT_TRUE(recorder->opened.empty());
+}
+
+TEST_F(MainWindow, BannerArrivesFromTheServerAndOpensItsLink) {
+    PromoServer server({{"/files/promo.png", png(200, 50)}, {"/files/linkPromo.txt", " https://example.org/akce\n"}});
+    WindowOptions options = test::options_for(recorder);
+    options.promo_base_url = server.base();
+    LumivexApp promoted(options);
+    ASSERT_TRUE(test::wait_until([&] { return promoted.banner_image.has_value(); }, 15000));
+    EXPECT_EQ(promoted.banner_label->pixmap().size(), QSize(400, 100));
+    EXPECT_EQ(promoted.banner_link, QStringLiteral("https://example.org/akce"));
+    QMetaObject::invokeMethod(promoted.banner_label, "pressed");
+    ASSERT_EQ(recorder->opened.size(), 1u);
+    EXPECT_EQ(recorder->opened[0], QUrl(QStringLiteral("https://example.org/akce")));
+}
+
+TEST_F(MainWindow, BannerLinkOfAnotherSchemeIsNeverOpened) {
+    QImage picture(120, 100, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    for (const QString& link : {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)"),
+                               QStringLiteral("www.example.org"), QString()}) {
+        SCOPED_TRACE(link.toStdString());
+        window->apply_banner(picture, link);
+        QMetaObject::invokeMethod(window->banner_label, "pressed");
+    }
     EXPECT_TRUE(recorder->opened.empty());
 }
 
