@@ -20,6 +20,7 @@
 
 #include "trevalo_gui/banner.h"
 #include "trevalo_gui/console.h"
+#include "trevalo_gui/lanczos.h"
 #include "trevalo_gui/resources.h"
 #include "trevalo_gui/theme.h"
 #include "trevalo_pdf/launcher.h"
@@ -98,8 +99,8 @@ void LumivexApp::_load_icon() {
     if (!QFileInfo::exists(ICON_PATH())) return;
     QImage picture(ICON_PATH());
     if (picture.isNull()) return;
-    const QImage scaled =
-        picture.scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = lanczos3_resize(picture, kIconSize, kIconSize);
+    if (scaled.isNull()) return;
     const QPixmap pixmap = QPixmap::fromImage(scaled);
     if (pixmap.isNull()) return;
     icon_image = pixmap;

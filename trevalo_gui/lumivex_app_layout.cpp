@@ -12,6 +12,7 @@
 
 #include "trevalo_gui/clickable_label.h"
 #include "trevalo_gui/console.h"
+#include "trevalo_gui/lanczos.h"
 #include "trevalo_gui/lumivex_app.h"
 #include "trevalo_gui/resources.h"
 #include "trevalo_gui/theme.h"
@@ -46,8 +47,9 @@ QPushButton* styled_button(const QString& text, QWidget* parent, const char* sty
 std::optional<QPixmap> load_hero_image() {
     const QImage picture(ICON_PATH());
     if (picture.isNull()) return std::nullopt;
-    const QPixmap pixmap = QPixmap::fromImage(
-        picture.scaled(kHeroSize, kHeroSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const QImage scaled = lanczos3_resize(picture, kHeroSize, kHeroSize);
+    if (scaled.isNull()) return std::nullopt;
+    const QPixmap pixmap = QPixmap::fromImage(scaled);
     if (pixmap.isNull()) return std::nullopt;
     return pixmap;
 }
