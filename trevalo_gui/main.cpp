@@ -1,10 +1,10 @@
 // Entry point: the first argument alone chooses the mode. "--worker" runs one
 // analysis in this process; anything else opens the window.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "trevalo_gui/lumivex_app.h"
 #include "trevalo_pdf/worker_main.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +12,5 @@ int main(int argc, char** argv) {
         std::vector<std::string> args(argv + 2, argv + argc);
         return lumivex::_worker_main(args);
     }
-    std::puts("Lumivex: okno zatim neni k dispozici; pouzij --worker CESTA.");
-    return 0;
+    lumivex::gui::main(argc, argv);
 }

@@ -1,0 +1,281 @@
+// The user's workflow: choosing a file, starting checks, reading and clearing
+// the console. Workers are small scripts that play one outcome, and once the
+// real program in worker mode.
+
+#include "trevalo_gui/lumivex_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTimer>
+#include <QPushButton>
+#include <filesystem>
+
+#include "gui_test_support.h"
+#include "support/pdf_writer.h"
+
+namespace lumivex::gui {
+namespace {
+
+const QString kStatusDone = QStringLiteral("Stav: Hotovo");
+const QString kStatusRunning = QStringLiteral("Stav: Probiha analyza\u2026");
+const QString kSeparator = QString(60, QLatin1Char('-'));
+const QString kStartLine = QStringLiteral("Spoustim analyzu PDF v izolovanem worker procesu\u2026");
+const QString kGreeting =
+    QStringLiteral("Lumivex \u2013 pripraven.\nVyber PDF soubor a klikni na \u201eZahajit kontrolu\u201c.\n\n");
+
+// A worker that prints a small report (with its own arguments) and exits 1.
+const char kFindingWorker[] =
+    "#!/bin/sh\n"
+    "echo \"--- Analyza: $4 ---\"\n"
+    "echo \"args: $*\"\n"
+    "echo '[!] Neviditelny text (render mode 3) na strane 1'\n"
+    "echo \"    Text: 'tajne'\"\n"
+    "echo ''\n"
+    "echo '--------------------'\n"
+    "exit 1\n";
+
+class AnalysisRun : public ::testing::Test {
+protected:
+    void SetUp() override { test::app(); }
+
+    // A window whose worker is the script `body` (or the real program).
+    void open_window(const std::string& worker_script) {
+        std::string worker = LUMIVEX_EXE;
+        if (!worker_script.empty()) {
+            worker = dir.write("worker.sh", worker_script).string();
+            std::filesystem::permissions(worker, std::filesystem::perms::owner_all);
+        }
+        recorder = std::make_shared<test::Recorder>();
+        window = std::make_unique<LumivexApp>(test::options_for(recorder, worker));
+    }
+
+    void choose(const QString& path) {
+        recorder->next_choice = path;
+        window->select_file();
+    }
+
+    // A picture of the window in the build folder, for a look by eye.
+    void save_screenshot(const char* name) const {
+        const QDir build_dir(QFileInfo(QStringLiteral(LUMIVEX_EXE)).dir().filePath(QStringLiteral("..")));
+        const QString path = QDir::cleanPath(build_dir.filePath(QLatin1String(name)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    }
+
+    QString console() const { return window->output->document()->toPlainText(); }
+
+    bool wait_done() {
+        return test::wait_until([&] { return window->btn_run->isEnabled(); });
+    }
+
+    lumivex::test::TempDir dir;
+    std::shared_ptr<test::Recorder> recorder;
+    std::unique_ptr<LumivexApp> window;
+};
+
+TEST_F(AnalysisRun, StartWithoutAFileOnlyWarns) {
+    open_window(kFindingWorker);
+    window->btn_run->click();
+    ASSERT_EQ(recorder->warnings.size(), 1u);
+    EXPECT_EQ(recorder->warnings[0].first, QStringLiteral("Zadny soubor"));
+    EXPECT_EQ(recorder->warnings[0].second, QStringLiteral("Nejprve vyber PDF soubor, ktery chces zkontrolovat."));
+    EXPECT_EQ(console(), kGreeting);
+    EXPECT_EQ(window->status_label->text(), QStringLiteral("Stav: Pripraveno"));
+    EXPECT_TRUE(window->btn_run->isEnabled());
+    EXPECT_TRUE(window->btn_select->isEnabled());
+}
+
+TEST_F(AnalysisRun, CancelledDialogChangesNothing) {
+    open_window(kFindingWorker);
+    window->btn_select->click();
+    ASSERT_EQ(recorder->dialogs.size(), 1u);
+    EXPECT_EQ(recorder->dialogs[0].title, QStringLiteral("Vybrat PDF soubor"));
+    EXPECT_EQ(recorder->dialogs[0].filters, QStringLiteral("PDF soubory (*.pdf);;Vsechny soubory (*.*)"));
+    EXPECT_FALSE(window->selected_file.has_value());
+    EXPECT_EQ(window->selected_label->text(), QStringLiteral("Zadny soubor nevybran"));
+    EXPECT_EQ(window->path_label->text(), QStringLiteral("Vybrany soubor: \u2014"));
+    EXPECT_EQ(console(), kGreeting);
+}
+
+TEST_F(AnalysisRun, ChoosingAFileShowsItsNameAndPath) {
+    open_window(kFindingWorker);
+    choose(QStringLiteral("/tmp/slo\u017eka/m\u016fj soubor.pdf"));
+    EXPECT_EQ(window->selected_file, QStringLiteral("/tmp/slo\u017eka/m\u016fj soubor.pdf"));
+    EXPECT_EQ(window->selected_label->text(), QStringLiteral("Vybrany soubor: m\u016fj soubor.pdf"));
+    EXPECT_EQ(window->path_label->text(), QStringLiteral("Vybrany soubor: /tmp/slo\u017eka/m\u016fj soubor.pdf"));
+    EXPECT_EQ(console(), kGreeting + QStringLiteral("\nVybrany soubor: /tmp/slo\u017eka/m\u016fj soubor.pdf\n"));
+
+    const QString long_path = QStringLiteral("/tmp/") + QString(3000, QLatin1Char('x')) + QStringLiteral(".pdf");
+    choose(long_path);  // a long path is cut in the labels, the window keeps its minimum
+    EXPECT_LE(window->centralWidget()->minimumSizeHint().width(), 900);
+
+    choose(QStringLiteral("/data/druhy.txt"));  // "Vsechny soubory" lets any file through
+    EXPECT_EQ(window->selected_file, QStringLiteral("/data/druhy.txt"));
+    EXPECT_EQ(window->selected_label->text(), QStringLiteral("Vybrany soubor: druhy.txt"));
+}
+
+TEST_F(AnalysisRun, ACheckRunsFromTheButtonToTheColouredConsole) {
+    open_window(kFindingWorker);
+    const QString pdf = QString::fromStdString(dir.write("zprava s mezerou.pdf", "%PDF-1.4\n").string());
+    window->show();
+    choose(pdf);
+    window->btn_run->click();
+    save_screenshot("window_during_check.png");
+
+    // Checking: both buttons that could start or change a check are off.
+    EXPECT_FALSE(window->btn_run->isEnabled());
+    EXPECT_FALSE(window->btn_select->isEnabled());
+    EXPECT_TRUE(window->btn_clear->isEnabled());
+    EXPECT_EQ(window->status_label->text(), kStatusRunning);
+    EXPECT_TRUE(console().endsWith(QLatin1Char('\n') + kSeparator + QLatin1Char('\n') + kStartLine +
+                                   QStringLiteral("\n\n")));
+
+    ASSERT_TRUE(wait_done());
+    EXPECT_EQ(window->status_label->text(), kStatusDone);
+    EXPECT_TRUE(window->btn_select->isEnabled());
+    const QString expected_tail = QStringLiteral(
+                                      "--- Analyza: %1 ---\n"
+                                      "args: --worker --mem-limit-mb 512 %1\n"
+                                      "[!] Neviditelny text (render mode 3) na strane 1\n"
+                                      "    Text: 'tajne'\n"
+                                      "\n"
+                                      "--------------------\n"
+                                      "\n"
+                                      "[!] Worker nahlasil podezrely obsah nebo chybu (exit code 1).\n"
+                                      "\n")
+                                      .arg(pdf);
+    EXPECT_TRUE(console().endsWith(kStartLine + QStringLiteral("\n\n") + expected_tail)) << console().toStdString();
+    QPlainTextEdit* out = window->output;
+    EXPECT_EQ(test::tag_of_line(out, QStringLiteral("[!] Neviditelny text (render mode 3) na strane 1")),
+              ConsoleTag::warn);
+    EXPECT_EQ(test::tag_of_line(out, QStringLiteral("    Text: 'tajne'")), ConsoleTag::hidden);
+    EXPECT_EQ(test::tag_of_line(out, QStringLiteral("--------------------")), ConsoleTag::none);
+    EXPECT_EQ(test::tag_of_line(out, QStringLiteral("[!] Worker nahlasil podezrely obsah nebo chybu (exit code 1).")),
+              ConsoleTag::warn);
+    EXPECT_EQ(test::tag_of_line(out, kStartLine), ConsoleTag::none);
+    save_screenshot("window_with_findings.png");
+}
+
+TEST_F(AnalysisRun, ClearingDuringACheckLeavesOnlyTheResult) {
+    open_window(kFindingWorker);
+    choose(QString::fromStdString(dir.write("a.pdf", "%PDF-1.4\n").string()));
+    window->start_analysis();
+    window->btn_clear->click();  // the result has not been shown yet
+    EXPECT_EQ(console(), QString());
+    EXPECT_EQ(window->status_label->text(), kStatusRunning);
+    EXPECT_FALSE(window->btn_run->isEnabled());
+    ASSERT_TRUE(wait_done());
+    EXPECT_TRUE(console().startsWith(QStringLiteral("--- Analyza: "))) << console().toStdString();
+    EXPECT_TRUE(console().endsWith(QStringLiteral("(exit code 1).\n\n")));
+    EXPECT_EQ(window->status_label->text(), kStatusDone);
+}
+
+TEST_F(AnalysisRun, TwoChecksInARowOnOneFile) {
+    open_window(kFindingWorker);
+    choose(QString::fromStdString(dir.write("a.pdf", "%PDF-1.4\n").string()));
+    window->start_analysis();
+    ASSERT_TRUE(wait_done());
+    window->start_analysis();
+    EXPECT_EQ(window->status_label->text(), kStatusRunning);
+    ASSERT_TRUE(wait_done());
+    EXPECT_EQ(window->status_label->text(), kStatusDone);
+    const QStringList lines = test::console_lines(window->output);
+    EXPECT_EQ(lines.count(kSeparator), 2);
+    EXPECT_EQ(lines.count(kStartLine), 2);
+    EXPECT_EQ(lines.count(QStringLiteral("[!] Worker nahlasil podezrely obsah nebo chybu (exit code 1).")), 2);
+    EXPECT_TRUE(console().startsWith(kGreeting));
+}
+
+TEST_F(AnalysisRun, AWorkerThatCannotStartGivesTheErrorText) {
+    recorder = std::make_shared<test::Recorder>();
+    window = std::make_unique<LumivexApp>(test::options_for(recorder, (dir.path() / "chybi").string()));
+    choose(QStringLiteral("/tmp/a.pdf"));
+    window->start_analysis();
+    ASSERT_TRUE(wait_done());
+    const QStringList lines = test::console_lines(window->output);
+    const qsizetype at = lines.indexOf(QStringLiteral("Doslo k chybe pri spousteni worker procesu:"));
+    ASSERT_GE(at, 0) << console().toStdString();
+    ASSERT_GT(lines.size(), at + 2);
+    EXPECT_EQ(lines[at + 2],
+              QStringLiteral("Zkontroluj, prosim, ze je trevalo_pdf aktualni a ze obsahuje funkci pro worker rezim."));
+    EXPECT_EQ(window->status_label->text(), kStatusDone);
+    EXPECT_TRUE(window->btn_select->isEnabled());
+}
+
+TEST_F(AnalysisRun, AResultForAClosedWindowIsDropped) {
+    open_window("#!/bin/sh\nsleep 1\necho late\nexit 0\n");
+    choose(QStringLiteral("/tmp/a.pdf"));
+    window->start_analysis();
+    window.reset();
+    // The worker ends and the analysis thread posts; nothing may reach the
+    // destroyed window.
+    test::wait_until([] { return false; }, 2500);
+    SUCCEED();
+}
+
+// Run as a child process by the test below: a window closed while its worker
+// still sleeps, in the program's own way of ending.
+TEST_F(AnalysisRun, ChildClosesDuringACheck) {
+    if (qEnvironmentVariableIsEmpty("LUMIVEX_CLOSE_CHILD")) GTEST_SKIP() << "runs only as the child of the test below";
+    open_window("#!/bin/sh\nsleep 8\nexit 0\n");
+    choose(QStringLiteral("/tmp/a.pdf"));
+    window->start_analysis();
+    QTimer::singleShot(300, window.get(), &QWidget::close);
+    run_until_closed(*window);
+}
+
+TEST_F(AnalysisRun, ClosingTheWindowDuringACheckEndsTheProgramAtOnce) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUMIVEX_CLOSE_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AnalysisRun.ChildClosesDuringACheck")});
+    ASSERT_TRUE(child.waitForFinished(6000)) << "the program waited for its worker";
+    EXPECT_LT(timer.elapsed(), 6000);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_FALSE(errors.contains(QStringLiteral("terminate"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("QThread"))) << errors.toStdString();
+}
+
+TEST_F(AnalysisRun, TheRealWorkerChecksACleanPdf) {
+    open_window("");
+    lumivex::test::PdfWriter writer;
+    const lumivex::test::PageSpec page{"BT /F1 12 Tf 72 700 Td (Dobry den) Tj ET", "", "", "[0 0 612 792]"};
+    const std::string pdf_bytes = lumivex::test::build_document(writer, {page});
+    const QString pdf = QString::fromStdString(dir.write("cisty.pdf", pdf_bytes).string());
+    window->show();
+    choose(pdf);
+    window->btn_run->click();
+    ASSERT_TRUE(wait_done());
+    EXPECT_EQ(window->status_label->text(), kStatusDone);
+
+    const QStringList lines = test::console_lines(window->output);
+    ASSERT_GE(lines.size(), 6);
+    const QStringList tail = lines.mid(lines.size() - 6);
+    EXPECT_EQ(tail, (QStringList{QStringLiteral("--------------------"),
+                                 QStringLiteral("V dokumentu nebyl nalezen \u017e\u00e1dn\u00fd skryt\u00fd nebo "
+                                                "podez\u0159el\u00fd text."),
+                                 QString(), QStringLiteral("Anal\u00fdza dokon\u010dena \u2013 worker nenahlasil "
+                                                           "zadny podezrely obsah."),
+                                 QString(), QString()}))
+        << console().toStdString();
+    EXPECT_EQ(test::tag_of_line(window->output, tail[3]), ConsoleTag::none);
+
+    save_screenshot("window_after_check.png");
+}
+
+}  // namespace
+}  // namespace lumivex::gui
+
+int main(int argc, char** argv) { lumivex::gui::test::run_all_tests(argc, argv); }
