@@ -66,6 +66,9 @@ std::string build_document(PdfWriter& writer, const std::vector<PageSpec>& pages
                            const std::string& catalog_entries = "",
                            const std::string& trailer_entries = "");
 
+/// An indirect reference "N 0 R".
+inline std::string ref(int num) { return std::to_string(num) + " 0 R"; }
+
 /// A literal PDF string "(…)" for `text`, escaping what needs it.
 std::string pdf_literal(const std::string& text);
 

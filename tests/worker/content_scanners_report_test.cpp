@@ -8,8 +8,6 @@
 namespace lumivex::test {
 namespace {
 
-std::string ref(int num) { return std::to_string(num) + " 0 R"; }
-
 class ContentScannersReport : public ::testing::Test {
 protected:
     RunResult analyze(const std::string& bytes, const std::vector<std::string>& extra = {"--mem-limit-mb", "512"}) {

@@ -3,20 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "support/pdf_writer.h"
+#include "support/report_text.h"
 #include "support/run_program.h"
 
 namespace lumivex::test {
 namespace {
-
-constexpr const char* kClean = "\n--------------------\nV dokumentu nebyl nalezen žádný skrytý nebo podezřelý text.\n";
-
-std::string head(const std::string& name) {
-    return "--- Definitivní analýza souboru (správná metoda): " + name + " ---\n";
-}
-
-std::string page_head(int n) { return "\n--- Analýza strany " + std::to_string(n) + " ---\n"; }
-
-std::string ref(int num) { return std::to_string(num) + " 0 R"; }
 
 std::string hex(const std::string& bytes) {
     static const char* digits = "0123456789ABCDEF";
@@ -78,7 +69,7 @@ TEST_F(DocumentScannersReport, MetadataAndEmbeddedFilesExample) {
     const RunResult r = analyze("priklad.pdf", build_document(writer, {{""}}, "/Names << /EmbeddedFiles " + ref(tree) + " >>",
                                                               "/Info " + ref(info)));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, head("priklad.pdf") +
+    EXPECT_EQ(r.out, report_head("priklad.pdf") +
                          "INFO: Dokument obsahuje text v metadatech:\n"
                          "    title: Výroční zpráva\n"
                          "    author: Redakce\n"
@@ -91,7 +82,7 @@ TEST_F(DocumentScannersReport, MetadataAndEmbeddedFilesExample) {
                          "            třetí řádek\n"
                          "    data.bin (index 1, 900 bajtů)\n"
                          "        [Obsah vypadá binárně, text nevypsán.]\n" +
-                         page_head(1) + kClean);
+                         page_head(1) + CLEAN_END);
 }
 
 TEST_F(DocumentScannersReport, NameTreeWithKidsUnnamedAndEmptyFiles) {
@@ -164,14 +155,14 @@ TEST_F(DocumentScannersReport, ActionsAreNoticesAndLeaveTheVerdictClean) {
     const RunResult r = analyze("akce.pdf", build_document(writer, {{"", "/Annots [" + ref(link) + "]"}},
                                                            "/OpenAction " + ref(js)));
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find(head("akce.pdf") +
+    EXPECT_NE(r.out.find(report_head("akce.pdf") +
                          "\nINFO: Dokument obsahuje PDF akce / JavaScript / odkazy, které si zaslouží pozornost:\n"
                          "    Objekt " + std::to_string(js) + ", klíč /JS: <</S/JavaScript/JS(app.alert\\(1\\))>>\n"
                          "    Objekt " + std::to_string(link) + ", klíč /URI: "),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(", klíč /OpenAction: "), std::string::npos);
-    EXPECT_NE(r.out.find(kClean), std::string::npos);
+    EXPECT_NE(r.out.find(CLEAN_END), std::string::npos);
 }
 
 }  // namespace

@@ -3,18 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "support/pdf_writer.h"
+#include "support/report_text.h"
 #include "support/run_program.h"
 
 namespace lumivex::test {
 namespace {
-
-constexpr const char* kClean = "\n--------------------\nV dokumentu nebyl nalezen žádný skrytý nebo podezřelý text.\n";
-
-std::string head(const std::string& name) {
-    return "--- Definitivní analýza souboru (správná metoda): " + name + " ---\n";
-}
-
-std::string page_head(int n) { return "\n--- Analýza strany " + std::to_string(n) + " ---\n"; }
 
 class DriverReport : public ::testing::Test {
 protected:
@@ -38,7 +31,7 @@ TEST_F(DriverReport, DocumentWithoutPages) {
     PdfWriter writer;
     const RunResult r = analyze("prazdny.pdf", build_document(writer, {}));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, head("prazdny.pdf") + kClean);
+    EXPECT_EQ(r.out, report_head("prazdny.pdf") + CLEAN_END);
 }
 
 TEST_F(DriverReport, CleanTwoPages) {
@@ -46,7 +39,7 @@ TEST_F(DriverReport, CleanTwoPages) {
     const RunResult r = analyze("cisty.pdf", build_document(writer, {{"BT /F1 12 Tf 72 700 Td (Strana 1) Tj ET"},
                                                                      {"BT /F1 12 Tf 72 700 Td (Strana 2) Tj ET"}}));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, head("cisty.pdf") + page_head(1) + page_head(2) + kClean);
+    EXPECT_EQ(r.out, report_head("cisty.pdf") + page_head(1) + page_head(2) + CLEAN_END);
 }
 
 TEST_F(DriverReport, PageThatFailsToLoadIsAFindingAndTheRunGoesOn) {
@@ -80,7 +73,7 @@ TEST_F(DriverReport, AnnotationNotesAndFormValues) {
                                std::to_string(empty_field) + " 0 R]";
     const RunResult r = analyze("formular.pdf", build_document(writer, {{"", annots}}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, head("formular.pdf") + page_head(1) +
+    EXPECT_EQ(r.out, report_head("formular.pdf") + page_head(1) +
                          "[!] Nalezen text v anotaci:\n"
                          "    Text: 'Radek 1\nRadek 2'\n"
                          "[!] Nalezen text ve formulářovém poli:\n"
@@ -97,8 +90,8 @@ TEST_F(DriverReport, SwitchedOffLayerIsANoticeOnly) {
                                 " 0 R] /D << /OFF [" + std::to_string(off) + " 0 R] >> >>";
     const RunResult r = analyze("vrstvy.pdf", build_document(writer, {{""}}, ocprops));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, head("vrstvy.pdf") + "\nINFO: V dokumentu byly nalezeny neviditelné vrstvy.\n" + page_head(1) +
-                         kClean);
+    EXPECT_EQ(r.out, report_head("vrstvy.pdf") + "\nINFO: V dokumentu byly nalezeny neviditelné vrstvy.\n" + page_head(1) +
+                         CLEAN_END);
 }
 
 }  // namespace

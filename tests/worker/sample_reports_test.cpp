@@ -9,8 +9,6 @@
 namespace lumivex::test {
 namespace {
 
-std::string ref(int num) { return std::to_string(num) + " 0 R"; }
-
 // Two pages: a switched-off layer, an annotation note, a hidden-layer text and
 // a tiny text on page 1; a filled form field and white text on a white box on
 // page 2. Czech letters in the content are windows-1252 (WinAnsiEncoding).
