@@ -50,9 +50,11 @@ bool report_form_values(const mu::Page& page, Report& report) {
             const std::string value = page.field_value(widget);
             const std::string_view text = trim(value);
             if (text.empty()) continue;
+            // Read before anything is written, so a failure leaves no half finding.
+            const std::string name = page.field_name(widget);
             found = true;
             report.line("[!] Nalezen text ve formulářovém poli:");
-            report.line("    Název pole: " + page.field_name(widget));
+            report.line("    Název pole: " + name);
             report.line("    Hodnota: '" + std::string(text) + "'");
         }
     } catch (const PdfError&) {
