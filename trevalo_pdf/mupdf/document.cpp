@@ -31,7 +31,7 @@ struct BufferOwner {
 // each object without a seek and a read call of its own, which dominates the
 // time of a scan over very many objects. Larger files are read as a stream so
 // that they do not take that much of the worker's address space.
-constexpr off_t kLargestMappedFile = off_t{128} << 20;
+constexpr off_t kLargestMappedFile = off_t{256} << 20;
 
 }  // namespace
 
