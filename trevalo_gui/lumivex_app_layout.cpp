@@ -164,7 +164,7 @@ void LumivexApp::_build_ui() {
     auto* footer_box = new QVBoxLayout(footer);
     footer_box->setContentsMargins(0, 0, 0, 0);
     footer_box->setSpacing(0);
-    footer_box->addWidget(styled_label(QStringLiteral("Korvanta \u00a9 2025 \u2013 Lumivex"), footer, "Muted"), 0,
+    footer_box->addWidget(styled_label(QStringLiteral("Korvanta \u00a9 2026 \u2013 Lumivex"), footer, "Muted"), 0,
                           Qt::AlignLeft);
     auto* web_link = new ClickableLabel(QStringLiteral("www.korvanta.example"), footer);
     web_link->setObjectName(QStringLiteral("web_link"));
