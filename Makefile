@@ -1,11 +1,22 @@
 # Two commands do everything on a fresh Debian bookworm machine:
 #   make run    install dependencies, build, open the window
 #   make test   install dependencies, build, run every test headless
+# Robustness checks (slow, not part of `make test`):
+#   make test-asan   every test built and run with AddressSanitizer + UBSan
+#   make fuzz        each libFuzzer target for FUZZ_SECONDS (clang build)
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
+FUZZ_DIR  ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+# MuPDF's own leaks are suppressed by name (tests/lsan.supp); ours are
+# reported. MuPDF has no frame pointers: the slow unwinder finds its frames.
+SANITIZER_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+                ASAN_OPTIONS=fast_unwind_on_malloc=0 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: all deps configure build run test test-asan fuzz clean
 
 all: build
 
@@ -24,5 +35,17 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+test-asan: deps
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVEX_SANITIZE=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	bash scripts/install-deps --fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DLUMIVEX_FUZZ=ON -DLUMIVEX_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	bash scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
