@@ -1,14 +1,27 @@
 # Two commands do everything on a fresh Debian bookworm machine:
 #   make run    install dependencies, build, open the window
 #   make test   install dependencies, build, run every test headless
+# Robustness and speed (slow, not part of `make test`):
+#   make test-asan   every test built and run with AddressSanitizer + UBSan
+#   make fuzz        each libFuzzer target for FUZZ_SECONDS (clang build)
+#   make corpus      every corpus PDF through the real worker and its limits
+#   make bench       micro-benchmarks, then the whole worker beside mutool
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
+FUZZ_DIR  ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc)
 
 REL_DIR   ?= build-release
 CORPUS    ?= ../shared/corpus/real
 
-.PHONY: all deps configure build run test corpus bench clean
+# MuPDF's own leaks are suppressed by name (tests/lsan.supp); ours are
+# reported. MuPDF has no frame pointers: the slow unwinder finds its frames.
+SANITIZER_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+                ASAN_OPTIONS=fast_unwind_on_malloc=0 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: all deps configure build run test test-asan fuzz corpus bench clean
 
 all: build
 
@@ -42,5 +55,17 @@ bench: deps
 	$(REL_DIR)/bench/bench_fixtures $(REL_DIR)/fixtures
 	scripts/bench-worker $(REL_DIR)/trevalo_gui/lumivex $(REL_DIR)/fixtures $(CORPUS)
 
+test-asan: deps
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVEX_SANITIZE=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	bash scripts/install-deps --fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DLUMIVEX_FUZZ=ON -DLUMIVEX_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	bash scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(REL_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(REL_DIR)

@@ -49,7 +49,7 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
 }  // namespace
 
 void _set_memory_limit(std::optional<long long> memory_limit_mb) {
-    if (!memory_limit_mb) return;
+    if (!memory_limit_mb || !kMemoryLimitEnforced) return;
     constexpr long long kMiB = 1024 * 1024;
     const long long mb = *memory_limit_mb;
     // Values the limit type cannot hold are treated like a refusal.

@@ -18,8 +18,24 @@ enum WorkerStatus : int {
 /// The body of worker mode; `argv` are the arguments after "--worker".
 int _worker_main(const std::vector<std::string>& argv);
 
+/// False in a build with AddressSanitizer: its shadow memory takes terabytes
+/// of address space at start, so under any address-space limit every later
+/// mapping would fail. Such a test build runs its worker without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMemoryLimitEnforced = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kMemoryLimitEnforced = false;
+#else
+inline constexpr bool kMemoryLimitEnforced = true;
+#endif
+#else
+inline constexpr bool kMemoryLimitEnforced = true;
+#endif
+
 /// Sets RLIMIT_AS (soft = hard) to `memory_limit_mb` MiB; does nothing when
-/// absent, and silently ignores a refusal by the system.
+/// absent or when the limit is not enforced in this build (see above), and
+/// silently ignores a refusal by the system.
 void _set_memory_limit(std::optional<long long> memory_limit_mb);
 
 }  // namespace lumivex

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QtGlobal>
 
 #include <sys/stat.h>
@@ -341,6 +342,13 @@ TEST(Launcher, RunsOnADetachedThreadWithoutAnApplication) {
 
 TEST(Launcher, RunsOnADetachedThreadBesideAnApplication) {
     const auto previous = qInstallMessageHandler(QtMessages::handler);
+    // Qt takes the first thread that asks for its thread data as its main
+    // thread, and forgets it only when that thread's exit has been cleaned
+    // up. Without this line a launcher thread that has answered but not yet
+    // ended would still be Qt's main thread when the application object is
+    // made below, and Qt would warn (seen under AddressSanitizer). In the
+    // program the window's thread is always first.
+    (void)QThread::currentThread();
     {
         int argc = 1;
         char name[] = "launcher_test";

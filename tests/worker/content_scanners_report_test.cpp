@@ -4,6 +4,7 @@
 
 #include "support/pdf_writer.h"
 #include "support/run_program.h"
+#include "trevalo_pdf/worker_main.h"
 
 namespace lumivex::test {
 namespace {
@@ -82,6 +83,7 @@ std::string inflating_document() {
 }
 
 TEST_F(ContentScannersReport, RunningOutOfMemoryIsNeverAbsorbed) {
+    if (!kMemoryLimitEnforced) GTEST_SKIP() << "the AddressSanitizer build runs its worker without a memory limit";
     const std::string doc = inflating_document();
     const RunResult limited = analyze(doc);
     EXPECT_EQ(limited.status, 1);
