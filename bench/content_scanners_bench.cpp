@@ -13,7 +13,7 @@
 namespace lumivex {
 namespace {
 
-constexpr std::int64_t kMiB = 1024 * 1024;
+constexpr std::int64_t MIB = 1024 * 1024;
 
 /// `unit` repeated to at least `size` bytes, then `tail`.
 std::string repeat_to_size(const std::string& unit, std::int64_t size, const std::string& tail = "") {
@@ -39,7 +39,7 @@ private:
     std::string content_;
 };
 
-const std::set<int> kHidden = {5};
+const std::set<int> HIDDEN = {5};
 
 std::string render_mode_without_tj(const benchmark::State& state) {
     return repeat_to_size("3 Tr (x) ", state.range(0));
@@ -51,7 +51,7 @@ std::string sections_without_emc(const benchmark::State& state) {
 void run_hidden(benchmark::State& state, const std::string& content, std::size_t expected) {
     const BenchPage page(content);
     for (auto _ : state) {
-        auto texts = extract_hidden_layer_texts(page, kHidden);
+        auto texts = extract_hidden_layer_texts(page, HIDDEN);
         if (texts.size() != expected) state.SkipWithError("unexpected number of texts");
         benchmark::DoNotOptimize(texts);
     }
@@ -122,17 +122,17 @@ void BM_TryDecodeCodePage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
 }
 
-BENCHMARK(BM_RenderMode3_TrWithoutTj)->Arg(2 * kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HiddenLayers_BdcWithoutEmc)->Arg(2 * kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderMode3_BdcWithoutEmc)->Arg(2 * kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HiddenLayers_TrWithoutTj)->Arg(2 * kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderMode3_OneSegment)->Arg(2 * kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HiddenLayers_OneSection)->Arg(2 * kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderMode3_ManySegments)->Arg(2 * kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HiddenLayers_ManySections)->Arg(2 * kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderMode3_TrWithoutTj)->Arg(2 * MIB)->Arg(8 * MIB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenLayers_BdcWithoutEmc)->Arg(2 * MIB)->Arg(8 * MIB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderMode3_BdcWithoutEmc)->Arg(2 * MIB)->Arg(8 * MIB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenLayers_TrWithoutTj)->Arg(2 * MIB)->Arg(8 * MIB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderMode3_OneSegment)->Arg(2 * MIB)->Arg(8 * MIB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenLayers_OneSection)->Arg(2 * MIB)->Arg(8 * MIB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderMode3_ManySegments)->Arg(2 * MIB)->Arg(8 * MIB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenLayers_ManySections)->Arg(2 * MIB)->Arg(8 * MIB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LowAlpha)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DecodeLiteral)->Arg(2 * kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TryDecodeCodePage)->Arg(2 * kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLiteral)->Arg(2 * MIB)->Arg(8 * MIB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TryDecodeCodePage)->Arg(2 * MIB)->Arg(8 * MIB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumivex

@@ -20,9 +20,9 @@ namespace lumivex::gui {
 namespace {
 
 /// Limit on the connection attempt and on each wait for data.
-constexpr int kTimeoutMs = 5000;
-constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
-constexpr qint64 kMaxLinkBytes = 64 * 1024;
+constexpr int TIMEOUT_MS = 5000;
+constexpr qint64 MAX_PICTURE_BYTES = 8 * 1024 * 1024;
+constexpr qint64 MAX_LINK_BYTES = 64 * 1024;
 
 bool is_http_scheme(const QUrl& url) {
     return url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
@@ -51,7 +51,7 @@ std::optional<QByteArray> http_get(QNetworkAccessManager& manager, QEventLoop& l
     QTimer idle;
     idle.setSingleShot(true);
     idle.setTimerType(Qt::PreciseTimer);
-    idle.setInterval(kTimeoutMs);
+    idle.setInterval(TIMEOUT_MS);
 
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
     const auto refuse = [&] {
@@ -120,15 +120,15 @@ std::optional<QString> decode_link(const QByteArray& body) {
 std::optional<QImage> prepare_picture(const QByteArray& body) {
     QImage image = QImage::fromData(body);
     if (image.isNull()) return std::nullopt;
-    if (image.height() == kBannerHeight) return image;
+    if (image.height() == BANNER_HEIGHT) return image;
 
     // Ratio first, then the product, truncated: 145 x 29 gives 499, not 500.
-    const double ratio = static_cast<double>(kBannerHeight) / image.height();
+    const double ratio = static_cast<double>(BANNER_HEIGHT) / image.height();
     const double width = image.width() * ratio;
     if (!(width >= 1.0) || width > static_cast<double>(std::numeric_limits<int>::max())) {
         return std::nullopt;  // a picture 100 times as high as wide or more
     }
-    QImage scaled = lanczos3_resize(image, static_cast<int>(width), kBannerHeight);
+    QImage scaled = lanczos3_resize(image, static_cast<int>(width), BANNER_HEIGHT);
     if (scaled.isNull()) return std::nullopt;
     return scaled;
 }
@@ -145,8 +145,8 @@ std::optional<PromoBanner> fetch_promo_banner(const QUrl& image_url, const QUrl&
         {
             QEventLoop loop;
             QNetworkAccessManager manager;
-            picture = http_get(manager, loop, image_url, kMaxPictureBytes);
-            if (picture) link_body = http_get(manager, loop, link_url, kMaxLinkBytes);
+            picture = http_get(manager, loop, image_url, MAX_PICTURE_BYTES);
+            if (picture) link_body = http_get(manager, loop, link_url, MAX_LINK_BYTES);
         }
         // Qt's network objects may have left deletions for this thread's
         // event loop, which will not run again.

@@ -11,11 +11,11 @@
 namespace lumivex::gui {
 
 /// Height of the banner strip's picture, in pixels.
-inline constexpr int kBannerHeight = 100;
+inline constexpr int BANNER_HEIGHT = 100;
 
 /// A fetched and prepared banner.
 struct PromoBanner {
-    QImage image;                 ///< already scaled to kBannerHeight
+    QImage image;                 ///< already scaled to BANNER_HEIGHT
     std::optional<QString> link;  ///< trimmed; absent when the text was empty
 };
 
@@ -24,8 +24,8 @@ struct PromoBanner {
 /// transfer), redirects followed unless they lead from https to http or away
 /// from http(s), only a final 2xx accepted, bodies bounded (8 MiB picture,
 /// 64 KiB link). The picture is decoded from its content and, unless already
-/// kBannerHeight high, scaled with Lanczos-3 to width * (100.0 / height)
-/// (truncated) x kBannerHeight; a width of 0 means no banner. The link drops
+/// BANNER_HEIGHT high, scaled with Lanczos-3 to width * (100.0 / height)
+/// (truncated) x BANNER_HEIGHT; a width of 0 means no banner. The link drops
 /// invalid UTF-8 and is trimmed; a byte-order mark stays.
 /// Blocks; meant for a background thread (a plain std::thread will do) while
 /// a QCoreApplication exists. Touches no widget. Nothing on any failure.

@@ -37,14 +37,14 @@ private:
 }  // namespace
 
 QSize ConsoleView::sizeHint() const {
-    constexpr int kColumns = 80;
-    constexpr int kLines = 24;
+    constexpr int COLUMNS = 80;
+    constexpr int LINES = 24;
     const QFontMetrics metrics(font());
     const int frame = 2 * frameWidth();
     const int margins = 2 * static_cast<int>(document()->documentMargin());
-    return {kColumns * metrics.horizontalAdvance(QLatin1Char('0')) + margins + frame +
+    return {COLUMNS * metrics.horizontalAdvance(QLatin1Char('0')) + margins + frame +
                 verticalScrollBar()->sizeHint().width(),
-            kLines * metrics.lineSpacing() + margins + frame};
+            LINES * metrics.lineSpacing() + margins + frame};
 }
 
 void configure_console(QPlainTextEdit* console) {

@@ -6,8 +6,8 @@ namespace lumivex::gui {
 
 namespace {
 
-constexpr std::string_view kWarnPrefixes[] = {"[!]", "INFO:"};
-constexpr std::string_view kHiddenPrefixes[] = {"Text:", "Hodnota:", "Obsah (textov\xC4\x9B):"};
+constexpr std::string_view WARN_PREFIXES[] = {"[!]", "INFO:"};
+constexpr std::string_view HIDDEN_PREFIXES[] = {"Text:", "Hodnota:", "Obsah (textov\xC4\x9B):"};
 
 template <std::size_t N>
 bool starts_with_any(std::string_view text, const std::string_view (&prefixes)[N]) {
@@ -20,8 +20,8 @@ bool starts_with_any(std::string_view text, const std::string_view (&prefixes)[N
 
 ConsoleTag tag_for_line(std::string_view line) {
     const std::string_view test = trim_start(line);
-    if (starts_with_any(test, kWarnPrefixes)) return ConsoleTag::warn;
-    if (starts_with_any(test, kHiddenPrefixes)) return ConsoleTag::hidden;
+    if (starts_with_any(test, WARN_PREFIXES)) return ConsoleTag::warn;
+    if (starts_with_any(test, HIDDEN_PREFIXES)) return ConsoleTag::hidden;
     return ConsoleTag::none;
 }
 

@@ -10,7 +10,7 @@ namespace lumivex::gui {
 
 namespace {
 
-constexpr double kLobes = 3.0;
+constexpr double LOBES = 3.0;
 
 /// For each output position along one axis: the first input index and the
 /// normalised weights of the input pixels from there on.
@@ -24,7 +24,7 @@ struct AxisFilter {
 AxisFilter make_axis_filter(int in_size, int out_size) {
     const double scale = static_cast<double>(in_size) / out_size;
     const double widen = std::max(scale, 1.0);
-    const double support = kLobes * widen;
+    const double support = LOBES * widen;
 
     AxisFilter filter;
     filter.taps = static_cast<int>(std::ceil(2.0 * support)) + 1;
@@ -109,10 +109,10 @@ void resample_columns(const QImage& src, QImage& dst, const AxisFilter& filter) 
 
 double lanczos3(double x) {
     x = std::abs(x);
-    if (x >= kLobes) return 0.0;
+    if (x >= LOBES) return 0.0;
     if (x < 1e-12) return 1.0;
     const double px = std::numbers::pi * x;
-    return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
+    return LOBES * std::sin(px) * std::sin(px / LOBES) / (px * px);
 }
 
 QImage lanczos3_resize(const QImage& image, int width, int height) {

@@ -30,9 +30,9 @@ namespace lumivex::gui {
 
 namespace {
 
-constexpr int kWorkerTimeoutSeconds = 10;
-constexpr int kWorkerMemoryLimitMb = 512;
-constexpr int kIconSize = 32;
+constexpr int WORKER_TIMEOUT_SECONDS = 10;
+constexpr int WORKER_MEMORY_LIMIT_MB = 512;
+constexpr int ICON_SIZE = 32;
 
 QString utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -84,8 +84,8 @@ LumivexApp::LumivexApp(WindowOptions options)
     _setup_style();  // also gives the window its background
     _load_icon();
     _build_ui();
-    worker_timeout_seconds = kWorkerTimeoutSeconds;
-    worker_memory_limit_mb = kWorkerMemoryLimitMb;
+    worker_timeout_seconds = WORKER_TIMEOUT_SECONDS;
+    worker_memory_limit_mb = WORKER_MEMORY_LIMIT_MB;
 }
 
 void LumivexApp::_setup_style() {
@@ -99,7 +99,7 @@ void LumivexApp::_load_icon() {
     if (!QFileInfo::exists(ICON_PATH())) return;
     QImage picture(ICON_PATH());
     if (picture.isNull()) return;
-    const QImage scaled = lanczos3_resize(picture, kIconSize, kIconSize);
+    const QImage scaled = lanczos3_resize(picture, ICON_SIZE, ICON_SIZE);
     if (scaled.isNull()) return;
     const QPixmap pixmap = QPixmap::fromImage(scaled);
     if (pixmap.isNull()) return;

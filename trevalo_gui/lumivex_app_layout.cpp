@@ -21,8 +21,8 @@ namespace lumivex::gui {
 
 namespace {
 
-constexpr int kHeroSize = 40;
-constexpr int kBannerStripHeight = 100;
+constexpr int HERO_SIZE = 40;
+constexpr int BANNER_STRIP_HEIGHT = 100;
 
 QFrame* styled_frame(QWidget* parent, const char* style) {
     auto* frame = new QFrame(parent);
@@ -47,7 +47,7 @@ QPushButton* styled_button(const QString& text, QWidget* parent, const char* sty
 std::optional<QPixmap> load_hero_image() {
     const QImage picture(ICON_PATH());
     if (picture.isNull()) return std::nullopt;
-    const QImage scaled = lanczos3_resize(picture, kHeroSize, kHeroSize);
+    const QImage scaled = lanczos3_resize(picture, HERO_SIZE, HERO_SIZE);
     if (scaled.isNull()) return std::nullopt;
     const QPixmap pixmap = QPixmap::fromImage(scaled);
     if (pixmap.isNull()) return std::nullopt;
@@ -179,7 +179,7 @@ void LumivexApp::_build_ui() {
     column->addSpacing(6);
     auto* banner_frame = new QFrame(main_area);
     banner_frame->setObjectName(QStringLiteral("banner_frame"));
-    banner_frame->setFixedHeight(kBannerStripHeight);
+    banner_frame->setFixedHeight(BANNER_STRIP_HEIGHT);
     auto* banner_row = new QHBoxLayout(banner_frame);
     banner_row->setContentsMargins(12, 4, 12, 4);
     auto* banner = new ClickableLabel(banner_frame);

@@ -10,8 +10,8 @@ namespace lumivex::gui {
 
 namespace {
 
-const QStringList kSansFallbacks = {"Noto Sans", "DejaVu Sans", "Liberation Sans"};
-const QStringList kMonoFallbacks = {"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono"};
+const QStringList SANS_FALLBACKS = {"Noto Sans", "DejaVu Sans", "Liberation Sans"};
+const QStringList MONO_FALLBACKS = {"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono"};
 
 // One rule: `selector { declarations }`.
 QString rule(const QString& selector, const QString& declarations) {
@@ -59,9 +59,9 @@ QString button_rules(const char* name, const char* background, const char* text,
 }  // namespace
 
 void install_font_fallbacks() {
-    QFont::insertSubstitutions(QLatin1String(FONT_UI), kSansFallbacks);
-    QFont::insertSubstitutions(QLatin1String(FONT_UI_SEMIBOLD), kSansFallbacks);
-    QFont::insertSubstitutions(QLatin1String(FONT_MONO), kMonoFallbacks);
+    QFont::insertSubstitutions(QLatin1String(FONT_UI), SANS_FALLBACKS);
+    QFont::insertSubstitutions(QLatin1String(FONT_UI_SEMIBOLD), SANS_FALLBACKS);
+    QFont::insertSubstitutions(QLatin1String(FONT_MONO), MONO_FALLBACKS);
 }
 
 void select_fusion_style() {

@@ -15,13 +15,13 @@ namespace lumivex {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kActionKeys = {"/OpenAction", "/AA",     "/JS",
+constexpr std::array<std::string_view, 6> ACTION_KEYS = {"/OpenAction", "/AA",     "/JS",
                                                          "/JavaScript", "/Launch", "/URI"};
-constexpr std::size_t kContextBefore = 80;
-constexpr std::size_t kContextFrom = 160;
-constexpr std::size_t kPrintedSnippet = 200;
-constexpr std::size_t kLongestEmbeddedText = 1000;
-constexpr int kMaxNameTreeDepth = 64;
+constexpr std::size_t CONTEXT_BEFORE = 80;
+constexpr std::size_t CONTEXT_FROM = 160;
+constexpr std::size_t PRINTED_SNIPPET = 200;
+constexpr std::size_t LONGEST_EMBEDDED_TEXT = 1000;
+constexpr int MAX_NAME_TREE_DEPTH = 64;
 
 // Objects are printed one character per byte; the report is UTF-8.
 std::string latin1_to_utf8(std::string_view bytes) {
@@ -35,7 +35,7 @@ struct MetadataEntry {
     const char* word;  // printed in the report
     const char* key;   // document information entry
 };
-constexpr std::array<MetadataEntry, 6> kMetadata = {{{"title", "Title"},
+constexpr std::array<MetadataEntry, 6> METADATA = {{{"title", "Title"},
                                                      {"subject", "Subject"},
                                                      {"keywords", "Keywords"},
                                                      {"author", "Author"},
@@ -44,7 +44,7 @@ constexpr std::array<MetadataEntry, 6> kMetadata = {{{"title", "Title"},
 
 void report_metadata(const mu::Document& doc, Report& report) {
     bool heading_written = false;
-    for (const MetadataEntry& entry : kMetadata) {
+    for (const MetadataEntry& entry : METADATA) {
         const std::optional<std::string> value = doc.info_entry(entry.key);
         if (!value) continue;
         const std::string_view text = trim(*value);
@@ -77,7 +77,7 @@ mu::ObjRef embedded_stream(const mu::ObjRef& filespec) {
 void walk_name_tree(const mu::ObjRef& node, int depth, std::set<int>& visited,
                     const std::function<void(const mu::ObjRef& key, const mu::ObjRef& value)>& visit) {
     if (!node) return;
-    if (depth > kMaxNameTreeDepth) throw PdfError("embedded files name tree nested too deeply");
+    if (depth > MAX_NAME_TREE_DEPTH) throw PdfError("embedded files name tree nested too deeply");
     const int num = node.object_number();
     if (num > 0 && !visited.insert(num).second) throw PdfError("cycle in the embedded files name tree");
 
@@ -156,11 +156,11 @@ void report_embedded_files(const mu::Document& doc, Report& report) {
 }  // namespace
 
 std::optional<ActionFinding> find_action_key(std::string_view object_text) {
-    for (const std::string_view key : kActionKeys) {
+    for (const std::string_view key : ACTION_KEYS) {
         const std::size_t p = object_text.find(key);
         if (p == std::string_view::npos) continue;
-        const std::size_t start = p > kContextBefore ? p - kContextBefore : 0;
-        const std::size_t end = std::min(object_text.size(), p + kContextFrom);
+        const std::size_t start = p > CONTEXT_BEFORE ? p - CONTEXT_BEFORE : 0;
+        const std::size_t end = std::min(object_text.size(), p + CONTEXT_FROM);
         std::string snippet(object_text.substr(start, end - start));
         std::replace(snippet.begin(), snippet.end(), '\n', ' ');
         std::replace(snippet.begin(), snippet.end(), '\r', ' ');
@@ -170,12 +170,12 @@ std::optional<ActionFinding> find_action_key(std::string_view object_text) {
 }
 
 std::string format_action_line(int xref, const ActionFinding& finding) {
-    const std::string_view printed = std::string_view(finding.snippet).substr(0, kPrintedSnippet);
+    const std::string_view printed = std::string_view(finding.snippet).substr(0, PRINTED_SNIPPET);
     return "    Objekt " + std::to_string(xref) + ", klíč " + finding.key + ": " + latin1_to_utf8(printed);
 }
 
 void write_embedded_text(std::string_view text, Report& report) {
-    std::string shown(utf8_prefix(text, kLongestEmbeddedText));
+    std::string shown(utf8_prefix(text, LONGEST_EMBEDDED_TEXT));
     if (shown.size() < text.size()) shown += "... [zkráceno]";
     report.line("        Obsah (textově):");
     for (const std::string_view line : split_lines(shown)) report.line("            " + std::string(line));
@@ -193,9 +193,9 @@ void detect_pdf_actions(const mu::Document& doc, Report& report) {
     // Every object loaded here would stay cached in the document; dropping
     // the ones loaded since the mark keeps memory flat on huge documents.
     doc.mark_object_cache();
-    constexpr int kTrimEvery = 1 << 16;
+    constexpr int TRIM_EVERY = 1 << 16;
     for (int num = 1; num < length; ++num) {
-        if (num % kTrimEvery == 0) doc.trim_object_cache();
+        if (num % TRIM_EVERY == 0) doc.trim_object_cache();
         std::string text;
         try {
             text = doc.object_text(num, true);

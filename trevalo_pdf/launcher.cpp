@@ -25,8 +25,8 @@ namespace lumivex {
 
 namespace {
 
-constexpr std::string_view kStderrHeading = "[Diagnostika worker procesu (stderr)]:";
-constexpr std::string_view kTruncatedLine = "[!] Výstup worker procesu byl zkrácen (limit 8 MiB).";
+constexpr std::string_view STDERR_HEADING = "[Diagnostika worker procesu (stderr)]:";
+constexpr std::string_view TRUNCATED_LINE = "[!] Výstup worker procesu byl zkrácen (limit 8 MiB).";
 
 std::string decimal(long long value) {
     char buffer[24];
@@ -67,7 +67,7 @@ std::string stream_text(const std::string& text, bool truncated) {
     if (!truncated) return text;
     std::string out = text;
     if (!out.empty() && out.back() != '\n') out += '\n';
-    out += kTruncatedLine;
+    out += TRUNCATED_LINE;
     out += '\n';
     return out;
 }
@@ -95,8 +95,8 @@ std::string current_executable() {
 
 WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_seconds,
                                        std::optional<int> memory_limit_mb, const std::string& executable) {
-    StreamCollector out(kWorkerStreamLimitBytes);
-    StreamCollector err(kWorkerStreamLimitBytes);
+    StreamCollector out(WORKER_STREAM_LIMIT_BYTES);
+    StreamCollector err(WORKER_STREAM_LIMIT_BYTES);
 
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -150,7 +150,7 @@ std::string compose_console_text(const WorkerResult& result, int timeout_seconds
     const std::string diagnostics = stream_text(result.stderr, result.stderr_truncated);
     if (!is_blank(diagnostics)) {
         text += '\n';
-        text += kStderrHeading;
+        text += STDERR_HEADING;
         text += '\n';
         text += diagnostics;
     }

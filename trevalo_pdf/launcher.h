@@ -10,7 +10,7 @@
 namespace lumivex {
 
 /// How much of each worker stream is kept; the rest is read and discarded.
-inline constexpr std::size_t kWorkerStreamLimitBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t WORKER_STREAM_LIMIT_BYTES = 8 * 1024 * 1024;
 
 /// The outcome of one worker run.
 struct WorkerResult {
@@ -18,7 +18,7 @@ struct WorkerResult {
     std::optional<int> exit_code;  ///< 0..255, or -N for signal N; absent after a time-out
     std::string stdout;            ///< the report (CR LF and lone CR turned into LF)
     std::string stderr;            ///< the worker's diagnostics, converted the same way
-    bool stdout_truncated = false; ///< the worker wrote more than kWorkerStreamLimitBytes
+    bool stdout_truncated = false; ///< the worker wrote more than WORKER_STREAM_LIMIT_BYTES
     bool stderr_truncated = false; ///< the same for its error stream
 };
 
@@ -39,7 +39,7 @@ std::string current_executable();
 /// pipes while waiting at most `timeout_seconds` (counted from just after
 /// the start), kills the worker (SIGKILL) at the limit, then reads both pipes
 /// to their end and reaps it. Each stream keeps its first
-/// kWorkerStreamLimitBytes (cut on a character boundary). Blocks the calling
+/// WORKER_STREAM_LIMIT_BYTES (cut on a character boundary). Blocks the calling
 /// thread; safe on any thread, with or without a QCoreApplication, and needs
 /// no event loop. Throws LaunchError on a failure of the process facility.
 WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_seconds = 10,

@@ -16,8 +16,8 @@ namespace lumivex {
 
 namespace {
 
-constexpr const char* kProgram = "lumivex --worker";
-constexpr const char* kUsage = "usage: lumivex --worker [-h] [--mem-limit-mb MEM_LIMIT_MB] pdf_path";
+constexpr const char* PROGRAM = "lumivex --worker";
+constexpr const char* USAGE = "usage: lumivex --worker [-h] [--mem-limit-mb MEM_LIMIT_MB] pdf_path";
 
 struct WorkerArgs {
     std::optional<long long> mem_limit_mb;
@@ -27,7 +27,7 @@ struct WorkerArgs {
 // Fills `args` from `argv`; returns an exit status when the run ends here
 // (help shown, or a usage error reported).
 std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerArgs& args) {
-    CLI::App app{"PDF hidden-content worker", kProgram};
+    CLI::App app{"PDF hidden-content worker", PROGRAM};
     app.set_help_flag("-h,--help", "Zobrazit tuto napovedu a skoncit");
     app.add_option("--mem-limit-mb", args.mem_limit_mb, "Limit adresniho prostoru workeru v MiB")
         ->type_name("MEM_LIMIT_MB");
@@ -38,10 +38,10 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help() << std::flush;
-        return kStatusClean;
+        return STATUS_CLEAN;
     } catch (const CLI::ParseError& e) {
-        std::cerr << kUsage << '\n' << kProgram << ": error: " << e.what() << std::endl;
-        return kStatusUsage;
+        std::cerr << USAGE << '\n' << PROGRAM << ": error: " << e.what() << std::endl;
+        return STATUS_USAGE;
     }
     return std::nullopt;
 }
@@ -49,12 +49,12 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
 }  // namespace
 
 void _set_memory_limit(std::optional<long long> memory_limit_mb) {
-    if (!memory_limit_mb || !kMemoryLimitEnforced) return;
-    constexpr long long kMiB = 1024 * 1024;
+    if (!memory_limit_mb || !MEMORY_LIMIT_ENFORCED) return;
+    constexpr long long MIB = 1024 * 1024;
     const long long mb = *memory_limit_mb;
     // Values the limit type cannot hold are treated like a refusal.
-    if (mb < 0 || mb > std::numeric_limits<long long>::max() / kMiB) return;
-    const rlimit limit{static_cast<rlim_t>(mb * kMiB), static_cast<rlim_t>(mb * kMiB)};
+    if (mb < 0 || mb > std::numeric_limits<long long>::max() / MIB) return;
+    const rlimit limit{static_cast<rlim_t>(mb * MIB), static_cast<rlim_t>(mb * MIB)};
     (void)setrlimit(RLIMIT_AS, &limit);
 }
 
@@ -65,13 +65,13 @@ int _worker_main(const std::vector<std::string>& argv) {
 
     Report report(std::cout);
     try {
-        return analyze_pdf_the_correct_way(args.pdf_path, report) ? kStatusSuspicious : kStatusClean;
+        return analyze_pdf_the_correct_way(args.pdf_path, report) ? STATUS_SUSPICIOUS : STATUS_CLEAN;
     } catch (const std::bad_alloc& e) {
         std::cerr << "Chyba: analyzu nelze dokoncit, dosla pamet (" << e.what() << ")." << std::endl;
     } catch (const std::exception& e) {
         std::cerr << "Chyba: analyza selhala: " << e.what() << std::endl;
     }
-    return kStatusSuspicious;
+    return STATUS_SUSPICIOUS;
 }
 
 }  // namespace lumivex

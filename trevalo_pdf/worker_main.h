@@ -10,9 +10,9 @@ namespace lumivex {
 
 /// Exit statuses of the worker.
 enum WorkerStatus : int {
-    kStatusClean = 0,       ///< nothing found, or help requested
-    kStatusSuspicious = 1,  ///< something found, or a failure escaped the analysis
-    kStatusUsage = 2,       ///< bad command line
+    STATUS_CLEAN = 0,       ///< nothing found, or help requested
+    STATUS_SUSPICIOUS = 1,  ///< something found, or a failure escaped the analysis
+    STATUS_USAGE = 2,       ///< bad command line
 };
 
 /// The body of worker mode; `argv` are the arguments after "--worker".
@@ -22,15 +22,15 @@ int _worker_main(const std::vector<std::string>& argv);
 /// of address space at start, so under any address-space limit every later
 /// mapping would fail. Such a test build runs its worker without the limit.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kMemoryLimitEnforced = false;
+inline constexpr bool MEMORY_LIMIT_ENFORCED = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-inline constexpr bool kMemoryLimitEnforced = false;
+inline constexpr bool MEMORY_LIMIT_ENFORCED = false;
 #else
-inline constexpr bool kMemoryLimitEnforced = true;
+inline constexpr bool MEMORY_LIMIT_ENFORCED = true;
 #endif
 #else
-inline constexpr bool kMemoryLimitEnforced = true;
+inline constexpr bool MEMORY_LIMIT_ENFORCED = true;
 #endif
 
 /// Sets RLIMIT_AS (soft = hard) to `memory_limit_mb` MiB; does nothing when

@@ -17,7 +17,7 @@ namespace lumivex::fuzz {
 /// Number tags below this read the next 8 bytes as a raw double (NaN, the
 /// infinities, subnormals, huge values); other tags read a 16-bit integer in
 /// quarter points, which keeps most numbers on the scale of a page.
-constexpr std::uint8_t kRawDoubleTagBelow = 32;
+constexpr std::uint8_t RAW_DOUBLE_TAG_BELOW = 32;
 
 class ByteReader {
 public:
@@ -33,7 +33,7 @@ public:
 
     double number() {
         const std::uint8_t tag = byte();
-        if (tag < kRawDoubleTagBelow) {
+        if (tag < RAW_DOUBLE_TAG_BELOW) {
             std::uint64_t bits = 0;
             for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(byte()) << (8 * i);
             double v;
@@ -73,7 +73,7 @@ public:
     void number(double v) {
         const double q = v * 4;
         if (q >= -32768 && q <= 32767 && q == static_cast<double>(static_cast<int>(q))) {
-            byte(kRawDoubleTagBelow);
+            byte(RAW_DOUBLE_TAG_BELOW);
             const auto raw = static_cast<std::uint16_t>(static_cast<std::int16_t>(q));
             byte(static_cast<std::uint8_t>(raw & 0xFF));
             byte(static_cast<std::uint8_t>(raw >> 8));
@@ -98,19 +98,19 @@ private:
 };
 
 /// The separator between the parts of a content-scanner input.
-constexpr std::string_view kPartSeparator = "\n%%%%\n";
+constexpr std::string_view PART_SEPARATOR = "\n%%%%\n";
 
 /// Splits `bytes` at every separator.
 inline std::vector<std::string_view> split_parts(std::string_view bytes) {
     std::vector<std::string_view> parts;
     for (;;) {
-        const std::size_t at = bytes.find(kPartSeparator);
+        const std::size_t at = bytes.find(PART_SEPARATOR);
         if (at == std::string_view::npos) {
             parts.push_back(bytes);
             return parts;
         }
         parts.push_back(bytes.substr(0, at));
-        bytes.remove_prefix(at + kPartSeparator.size());
+        bytes.remove_prefix(at + PART_SEPARATOR.size());
     }
 }
 

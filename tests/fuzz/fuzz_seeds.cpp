@@ -64,7 +64,7 @@ std::vector<std::string> literal_seeds() {
     };
 }
 
-const std::string kSep(lumivex::fuzz::kPartSeparator);
+const std::string SEP(lumivex::fuzz::PART_SEPARATOR);
 
 // Page object, content and graphics-state objects, as the scanner tests
 // write them.
@@ -75,20 +75,20 @@ std::vector<std::string> content_scanner_seeds() {
     const std::string alpha_page =
         "<<\n  /Type /Page\n  /Resources <<\n    /Font <<\n      /F1 3 0 R\n    >>\n"
         "    /ExtGState <<\n      /GS0 1 0 R\n      /GS1 2 0 R\n    >>\n  >>\n>>";
-    const std::string objects = kSep + "<<\n  /Type /ExtGState\n  /CA 0.05\n  /ca .05\n>>" + kSep +
+    const std::string objects = SEP + "<<\n  /Type /ExtGState\n  /CA 0.05\n  /ca .05\n>>" + SEP +
                                 "<<\n  /ca 0.5\n  /SMask <<\n    /CA 0.02\n  >>\n>>";
     return {
-        layered + kSep + "/OC /MC0 BDC BT /F1 12 Tf (Secret) Tj ET EMC",
-        layered + kSep + "/OC /MC0 BDC [(Hel) -20 (lo)] TJ EMC /OC /MC1 BDC (on) Tj EMC",
-        layered + kSep + "/OC /MC0 BDC /Span <</ActualText (X)>> BDC (a) Tj EMC (b) Tj EMC",
-        layered + kSep + "/OC\x85/MC0\xA0" "BDC (a\\)b) Tj (\\101\\102) Tj (one\r\ntwo) Tj EMC",
-        "<</Resources<</Properties<</MC0 5 0 R /MC0 6 0 R /MC1 99999999999999999999 0 R>>>>>>" + kSep +
+        layered + SEP + "/OC /MC0 BDC BT /F1 12 Tf (Secret) Tj ET EMC",
+        layered + SEP + "/OC /MC0 BDC [(Hel) -20 (lo)] TJ EMC /OC /MC1 BDC (on) Tj EMC",
+        layered + SEP + "/OC /MC0 BDC /Span <</ActualText (X)>> BDC (a) Tj EMC (b) Tj EMC",
+        layered + SEP + "/OC\x85/MC0\xA0" "BDC (a\\)b) Tj (\\101\\102) Tj (one\r\ntwo) Tj EMC",
+        "<</Resources<</Properties<</MC0 5 0 R /MC0 6 0 R /MC1 99999999999999999999 0 R>>>>>>" + SEP +
             "/OC/MC0 BDC (a(b)c) Tj EMC /OC /MC1 BDC () Tj EMC",
-        "<<>>" + kSep + "BT 3 Tr /F1 12 Tf 100 700 Td (Hidden) Tj ET",
-        "<<>>" + kSep + "3 Tr (a) Tj (b) Tj 3 Tr [(Hel) 20 (lo)] TJ 0.3 Tr (x) ' ET BT 0 Tr (y) Tj",
-        "<<>>" + kSep + "03\nTr (see TJ here) Tj 13 Tr (z) Tj /GS3 Tr (\\101) Tj 3 Tr",
-        alpha_page + kSep + "q /GS0 gs 0 0 10 10 re f Q" + objects,
-        "<<\n  /ExtGState <<\n    /GS0 1 0 R\n  >>\n  /Resources <<\n    /X <AB>\n  >>\n>>" + kSep + objects,
+        "<<>>" + SEP + "BT 3 Tr /F1 12 Tf 100 700 Td (Hidden) Tj ET",
+        "<<>>" + SEP + "3 Tr (a) Tj (b) Tj 3 Tr [(Hel) 20 (lo)] TJ 0.3 Tr (x) ' ET BT 0 Tr (y) Tj",
+        "<<>>" + SEP + "03\nTr (see TJ here) Tj 13 Tr (z) Tj /GS3 Tr (\\101) Tj 3 Tr",
+        alpha_page + SEP + "q /GS0 gs 0 0 10 10 re f Q" + objects,
+        "<<\n  /ExtGState <<\n    /GS0 1 0 R\n  >>\n  /Resources <<\n    /X <AB>\n  >>\n>>" + SEP + objects,
         "<</Resources 7 0 R /ExtGState<</GS9 9 0 R /GS1 1 1 R>>>>" + objects,
     };
 }

@@ -22,15 +22,15 @@
 namespace lumivex::gui {
 namespace {
 
-const QString kStatusDone = QStringLiteral("Stav: Hotovo");
-const QString kStatusRunning = QStringLiteral("Stav: Probiha analyza\u2026");
-const QString kSeparator = QString(60, QLatin1Char('-'));
-const QString kStartLine = QStringLiteral("Spoustim analyzu PDF v izolovanem worker procesu\u2026");
-const QString kGreeting =
+const QString STATUS_DONE = QStringLiteral("Stav: Hotovo");
+const QString STATUS_RUNNING = QStringLiteral("Stav: Probiha analyza\u2026");
+const QString SEPARATOR = QString(60, QLatin1Char('-'));
+const QString START_LINE = QStringLiteral("Spoustim analyzu PDF v izolovanem worker procesu\u2026");
+const QString GREETING =
     QStringLiteral("Lumivex \u2013 pripraven.\nVyber PDF soubor a klikni na \u201eZahajit kontrolu\u201c.\n\n");
 
 // A worker that prints a small report (with its own arguments) and exits 1.
-const char kFindingWorker[] =
+const char FINDING_WORKER[] =
     "#!/bin/sh\n"
     "echo \"--- Analyza: $4 ---\"\n"
     "echo \"args: $*\"\n"
@@ -80,19 +80,19 @@ protected:
 };
 
 TEST_F(AnalysisRun, StartWithoutAFileOnlyWarns) {
-    open_window(kFindingWorker);
+    open_window(FINDING_WORKER);
     window->btn_run->click();
     ASSERT_EQ(recorder->warnings.size(), 1u);
     EXPECT_EQ(recorder->warnings[0].first, QStringLiteral("Zadny soubor"));
     EXPECT_EQ(recorder->warnings[0].second, QStringLiteral("Nejprve vyber PDF soubor, ktery chces zkontrolovat."));
-    EXPECT_EQ(console(), kGreeting);
+    EXPECT_EQ(console(), GREETING);
     EXPECT_EQ(window->status_label->text(), QStringLiteral("Stav: Pripraveno"));
     EXPECT_TRUE(window->btn_run->isEnabled());
     EXPECT_TRUE(window->btn_select->isEnabled());
 }
 
 TEST_F(AnalysisRun, CancelledDialogChangesNothing) {
-    open_window(kFindingWorker);
+    open_window(FINDING_WORKER);
     window->btn_select->click();
     ASSERT_EQ(recorder->dialogs.size(), 1u);
     EXPECT_EQ(recorder->dialogs[0].title, QStringLiteral("Vybrat PDF soubor"));
@@ -100,16 +100,16 @@ TEST_F(AnalysisRun, CancelledDialogChangesNothing) {
     EXPECT_FALSE(window->selected_file.has_value());
     EXPECT_EQ(window->selected_label->text(), QStringLiteral("Zadny soubor nevybran"));
     EXPECT_EQ(window->path_label->text(), QStringLiteral("Vybrany soubor: \u2014"));
-    EXPECT_EQ(console(), kGreeting);
+    EXPECT_EQ(console(), GREETING);
 }
 
 TEST_F(AnalysisRun, ChoosingAFileShowsItsNameAndPath) {
-    open_window(kFindingWorker);
+    open_window(FINDING_WORKER);
     choose(QStringLiteral("/tmp/slo\u017eka/m\u016fj soubor.pdf"));
     EXPECT_EQ(window->selected_file, QStringLiteral("/tmp/slo\u017eka/m\u016fj soubor.pdf"));
     EXPECT_EQ(window->selected_label->text(), QStringLiteral("Vybrany soubor: m\u016fj soubor.pdf"));
     EXPECT_EQ(window->path_label->text(), QStringLiteral("Vybrany soubor: /tmp/slo\u017eka/m\u016fj soubor.pdf"));
-    EXPECT_EQ(console(), kGreeting + QStringLiteral("\nVybrany soubor: /tmp/slo\u017eka/m\u016fj soubor.pdf\n"));
+    EXPECT_EQ(console(), GREETING + QStringLiteral("\nVybrany soubor: /tmp/slo\u017eka/m\u016fj soubor.pdf\n"));
 
     const QString long_path = QStringLiteral("/tmp/") + QString(3000, QLatin1Char('x')) + QStringLiteral(".pdf");
     choose(long_path);  // a long path is cut in the labels, the window keeps its minimum
@@ -121,7 +121,7 @@ TEST_F(AnalysisRun, ChoosingAFileShowsItsNameAndPath) {
 }
 
 TEST_F(AnalysisRun, ACheckRunsFromTheButtonToTheColouredConsole) {
-    open_window(kFindingWorker);
+    open_window(FINDING_WORKER);
     const QString pdf = QString::fromStdString(dir.write("zprava s mezerou.pdf", "%PDF-1.4\n").string());
     window->show();
     choose(pdf);
@@ -132,12 +132,12 @@ TEST_F(AnalysisRun, ACheckRunsFromTheButtonToTheColouredConsole) {
     EXPECT_FALSE(window->btn_run->isEnabled());
     EXPECT_FALSE(window->btn_select->isEnabled());
     EXPECT_TRUE(window->btn_clear->isEnabled());
-    EXPECT_EQ(window->status_label->text(), kStatusRunning);
-    EXPECT_TRUE(console().endsWith(QLatin1Char('\n') + kSeparator + QLatin1Char('\n') + kStartLine +
+    EXPECT_EQ(window->status_label->text(), STATUS_RUNNING);
+    EXPECT_TRUE(console().endsWith(QLatin1Char('\n') + SEPARATOR + QLatin1Char('\n') + START_LINE +
                                    QStringLiteral("\n\n")));
 
     ASSERT_TRUE(wait_done());
-    EXPECT_EQ(window->status_label->text(), kStatusDone);
+    EXPECT_EQ(window->status_label->text(), STATUS_DONE);
     EXPECT_TRUE(window->btn_select->isEnabled());
     const QString expected_tail = QStringLiteral(
                                       "--- Analyza: %1 ---\n"
@@ -150,7 +150,7 @@ TEST_F(AnalysisRun, ACheckRunsFromTheButtonToTheColouredConsole) {
                                       "[!] Worker nahlasil podezrely obsah nebo chybu (exit code 1).\n"
                                       "\n")
                                       .arg(pdf);
-    EXPECT_TRUE(console().endsWith(kStartLine + QStringLiteral("\n\n") + expected_tail)) << console().toStdString();
+    EXPECT_TRUE(console().endsWith(START_LINE + QStringLiteral("\n\n") + expected_tail)) << console().toStdString();
     QPlainTextEdit* out = window->output;
     EXPECT_EQ(test::tag_of_line(out, QStringLiteral("[!] Neviditelny text (render mode 3) na strane 1")),
               ConsoleTag::warn);
@@ -158,38 +158,38 @@ TEST_F(AnalysisRun, ACheckRunsFromTheButtonToTheColouredConsole) {
     EXPECT_EQ(test::tag_of_line(out, QStringLiteral("--------------------")), ConsoleTag::none);
     EXPECT_EQ(test::tag_of_line(out, QStringLiteral("[!] Worker nahlasil podezrely obsah nebo chybu (exit code 1).")),
               ConsoleTag::warn);
-    EXPECT_EQ(test::tag_of_line(out, kStartLine), ConsoleTag::none);
+    EXPECT_EQ(test::tag_of_line(out, START_LINE), ConsoleTag::none);
     save_screenshot("window_with_findings.png");
 }
 
 TEST_F(AnalysisRun, ClearingDuringACheckLeavesOnlyTheResult) {
-    open_window(kFindingWorker);
+    open_window(FINDING_WORKER);
     choose(QString::fromStdString(dir.write("a.pdf", "%PDF-1.4\n").string()));
     window->start_analysis();
     window->btn_clear->click();  // the result has not been shown yet
     EXPECT_EQ(console(), QString());
-    EXPECT_EQ(window->status_label->text(), kStatusRunning);
+    EXPECT_EQ(window->status_label->text(), STATUS_RUNNING);
     EXPECT_FALSE(window->btn_run->isEnabled());
     ASSERT_TRUE(wait_done());
     EXPECT_TRUE(console().startsWith(QStringLiteral("--- Analyza: "))) << console().toStdString();
     EXPECT_TRUE(console().endsWith(QStringLiteral("(exit code 1).\n\n")));
-    EXPECT_EQ(window->status_label->text(), kStatusDone);
+    EXPECT_EQ(window->status_label->text(), STATUS_DONE);
 }
 
 TEST_F(AnalysisRun, TwoChecksInARowOnOneFile) {
-    open_window(kFindingWorker);
+    open_window(FINDING_WORKER);
     choose(QString::fromStdString(dir.write("a.pdf", "%PDF-1.4\n").string()));
     window->start_analysis();
     ASSERT_TRUE(wait_done());
     window->start_analysis();
-    EXPECT_EQ(window->status_label->text(), kStatusRunning);
+    EXPECT_EQ(window->status_label->text(), STATUS_RUNNING);
     ASSERT_TRUE(wait_done());
-    EXPECT_EQ(window->status_label->text(), kStatusDone);
+    EXPECT_EQ(window->status_label->text(), STATUS_DONE);
     const QStringList lines = test::console_lines(window->output);
-    EXPECT_EQ(lines.count(kSeparator), 2);
-    EXPECT_EQ(lines.count(kStartLine), 2);
+    EXPECT_EQ(lines.count(SEPARATOR), 2);
+    EXPECT_EQ(lines.count(START_LINE), 2);
     EXPECT_EQ(lines.count(QStringLiteral("[!] Worker nahlasil podezrely obsah nebo chybu (exit code 1).")), 2);
-    EXPECT_TRUE(console().startsWith(kGreeting));
+    EXPECT_TRUE(console().startsWith(GREETING));
 }
 
 TEST_F(AnalysisRun, AWorkerThatCannotStartGivesTheErrorText) {
@@ -204,7 +204,7 @@ TEST_F(AnalysisRun, AWorkerThatCannotStartGivesTheErrorText) {
     ASSERT_GT(lines.size(), at + 2);
     EXPECT_EQ(lines[at + 2],
               QStringLiteral("Zkontroluj, prosim, ze je trevalo_pdf aktualni a ze obsahuje funkci pro worker rezim."));
-    EXPECT_EQ(window->status_label->text(), kStatusDone);
+    EXPECT_EQ(window->status_label->text(), STATUS_DONE);
     EXPECT_TRUE(window->btn_select->isEnabled());
 }
 
@@ -258,7 +258,7 @@ TEST_F(AnalysisRun, TheRealWorkerChecksACleanPdf) {
     choose(pdf);
     window->btn_run->click();
     ASSERT_TRUE(wait_done());
-    EXPECT_EQ(window->status_label->text(), kStatusDone);
+    EXPECT_EQ(window->status_label->text(), STATUS_DONE);
 
     const QStringList lines = test::console_lines(window->output);
     ASSERT_GE(lines.size(), 6);

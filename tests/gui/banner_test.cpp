@@ -23,8 +23,8 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-const QByteArray kPicturePath = "/files/promo.png";
-const QByteArray kLinkPath = "/files/linkPromo.txt";
+const QByteArray PICTURE_PATH = "/files/promo.png";
+const QByteArray LINK_PATH = "/files/linkPromo.txt";
 
 void ensure_application() {
     static int argc = 1;
@@ -148,13 +148,13 @@ protected:
     static void SetUpTestSuite() { ensure_application(); }
 
     std::optional<PromoBanner> fetch() {
-        return fetch_from_thread(server.url(kPicturePath), server.url(kLinkPath));
+        return fetch_from_thread(server.url(PICTURE_PATH), server.url(LINK_PATH));
     }
 
     /// Serves a valid picture and the given link body.
     std::optional<PromoBanner> fetch_with_link(const QByteArray& link_body) {
-        server.on(kPicturePath, {.body = png(50, 10)});
-        server.on(kLinkPath, {.body = link_body});
+        server.on(PICTURE_PATH, {.body = png(50, 10)});
+        server.on(LINK_PATH, {.body = link_body});
         return fetch();
     }
 
@@ -172,22 +172,22 @@ TEST_F(BannerTest, ScalesThePictureToTheStripHeight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        server.on(kPicturePath, {.body = png(c.w, c.h)});
-        server.on(kLinkPath, {.body = "https://promo.example/"});
+        server.on(PICTURE_PATH, {.body = png(c.w, c.h)});
+        server.on(LINK_PATH, {.body = "https://promo.example/"});
         const std::optional<PromoBanner> banner = fetch();
         ASSERT_TRUE(banner.has_value());
-        EXPECT_EQ(banner->image.size(), QSize(c.expected_w, kBannerHeight));
+        EXPECT_EQ(banner->image.size(), QSize(c.expected_w, BANNER_HEIGHT));
         EXPECT_EQ(banner->image.pixelColor(0, 0), QColor(30, 120, 200));
     }
 }
 
 TEST_F(BannerTest, LeavesAPictureOfTheStripHeightUnscaled) {
-    QImage picture(2345, kBannerHeight, QImage::Format_ARGB32);
+    QImage picture(2345, BANNER_HEIGHT, QImage::Format_ARGB32);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgba(x % 256, y, 7, 255));
     }
-    server.on(kPicturePath, {.body = encode(picture, "PNG")});
-    server.on(kLinkPath, {.body = "https://promo.example/"});
+    server.on(PICTURE_PATH, {.body = encode(picture, "PNG")});
+    server.on(LINK_PATH, {.body = "https://promo.example/"});
     const std::optional<PromoBanner> banner = fetch();
     ASSERT_TRUE(banner.has_value());
     EXPECT_EQ(banner->image.convertToFormat(QImage::Format_ARGB32), picture);
@@ -196,8 +196,8 @@ TEST_F(BannerTest, LeavesAPictureOfTheStripHeightUnscaled) {
 TEST_F(BannerTest, RecognisesThePictureFormatFromItsContent) {
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    server.on(kPicturePath, {.body = encode(picture, "JPEG")});  // under a .png name
-    server.on(kLinkPath, {.body = "https://promo.example/"});
+    server.on(PICTURE_PATH, {.body = encode(picture, "JPEG")});  // under a .png name
+    server.on(LINK_PATH, {.body = "https://promo.example/"});
     const std::optional<PromoBanner> banner = fetch();
     ASSERT_TRUE(banner.has_value());
     EXPECT_EQ(banner->image.size(), QSize(200, 100));
@@ -206,8 +206,8 @@ TEST_F(BannerTest, RecognisesThePictureFormatFromItsContent) {
 TEST_F(BannerTest, AsksForThePictureFirstWithPlainGetRequests) {
     ASSERT_TRUE(fetch_with_link("https://promo.example/").has_value());
     ASSERT_EQ(server.seen().size(), 2u);
-    EXPECT_EQ(server.seen()[0].path, kPicturePath);
-    EXPECT_EQ(server.seen()[1].path, kLinkPath);
+    EXPECT_EQ(server.seen()[0].path, PICTURE_PATH);
+    EXPECT_EQ(server.seen()[1].path, LINK_PATH);
     // Only the headers Qt itself sends; nothing of our own.
     const QList<QByteArray> qt_headers = {"host", "connection", "accept-encoding",
                                           "accept-language", "user-agent"};
@@ -221,9 +221,9 @@ TEST_F(BannerTest, AsksForThePictureFirstWithPlainGetRequests) {
 }
 
 TEST_F(BannerTest, FollowsRedirects) {
-    server.on(kPicturePath, {.status = 302, .headers = {"Location: /elsewhere/promo.png"}});
+    server.on(PICTURE_PATH, {.status = 302, .headers = {"Location: /elsewhere/promo.png"}});
     server.on("/elsewhere/promo.png", {.body = png(20, 10)});
-    server.on(kLinkPath, {.status = 301, .headers = {"Location: /elsewhere/link.txt"}});
+    server.on(LINK_PATH, {.status = 301, .headers = {"Location: /elsewhere/link.txt"}});
     server.on("/elsewhere/link.txt", {.body = "https://promo.example/"});
     const std::optional<PromoBanner> banner = fetch();
     ASSERT_TRUE(banner.has_value());
@@ -269,16 +269,16 @@ TEST_F(BannerTest, AnyFailureGivesNoBanner) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestServer local;
-        local.on(kPicturePath, c.picture);
-        local.on(kLinkPath, c.link);
-        EXPECT_FALSE(fetch_from_thread(local.url(kPicturePath), c.link_url.value_or(local.url(kLinkPath)))
+        local.on(PICTURE_PATH, c.picture);
+        local.on(LINK_PATH, c.link);
+        EXPECT_FALSE(fetch_from_thread(local.url(PICTURE_PATH), c.link_url.value_or(local.url(LINK_PATH)))
                          .has_value());
     }
 }
 
 TEST_F(BannerTest, RefusesAddressesThatAreNotHttp) {
-    EXPECT_FALSE(fetch_from_thread(QUrl("file:///etc/hostname"), server.url(kLinkPath)).has_value());
-    EXPECT_FALSE(fetch_from_thread(QUrl(), server.url(kLinkPath)).has_value());
+    EXPECT_FALSE(fetch_from_thread(QUrl("file:///etc/hostname"), server.url(LINK_PATH)).has_value());
+    EXPECT_FALSE(fetch_from_thread(QUrl(), server.url(LINK_PATH)).has_value());
     EXPECT_TRUE(server.seen().empty());
 }
 
@@ -287,8 +287,8 @@ TEST_F(BannerTest, AcceptsBodiesUpToTheLimit) {
     link.append(64 * 1024 - link.size(), ' ');
     QByteArray picture = png(50, 10);
     picture.append(8 * 1024 * 1024 - picture.size(), '\0');  // trailing bytes after the PNG end
-    server.on(kPicturePath, {.body = picture});
-    server.on(kLinkPath, {.body = link});
+    server.on(PICTURE_PATH, {.body = picture});
+    server.on(LINK_PATH, {.body = link});
     const std::optional<PromoBanner> banner = fetch();
     ASSERT_TRUE(banner.has_value());
     EXPECT_EQ(banner->link, QStringLiteral("https://promo.example/"));
@@ -320,18 +320,18 @@ TEST_F(BannerTest, PreparesTheLinkText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestServer local;
-        local.on(kPicturePath, {.body = png(50, 10)});
-        local.on(kLinkPath, {.body = c.body});
+        local.on(PICTURE_PATH, {.body = png(50, 10)});
+        local.on(LINK_PATH, {.body = c.body});
         const std::optional<PromoBanner> banner =
-            fetch_from_thread(local.url(kPicturePath), local.url(kLinkPath));
+            fetch_from_thread(local.url(PICTURE_PATH), local.url(LINK_PATH));
         ASSERT_TRUE(banner.has_value());
         EXPECT_EQ(banner->link, c.link);
     }
 }
 
 TEST_F(BannerTest, GivesUpOnASilentServerAfterFiveSeconds) {
-    server.on(kPicturePath, {.never_answer = true});
-    server.on(kLinkPath, {.body = "https://promo.example/"});
+    server.on(PICTURE_PATH, {.never_answer = true});
+    server.on(LINK_PATH, {.body = "https://promo.example/"});
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(fetch().has_value());

@@ -34,7 +34,7 @@ struct TaggingCase {
     std::vector<Line> lines;
 };
 
-const TaggingCase kCases[] = {
+const TaggingCase CASES[] = {
     {"blanks and a tab before [!] keep the line warn and stay in the console",
      {{"  \t[!] Neviditelny text\n", Tag::warn}}},
     {"[!] followed by Text: is warn, the first rule wins", {{"[!] Text: 'x'\n", Tag::warn}}},
@@ -94,7 +94,7 @@ protected:
 };
 
 TEST_F(ConsoleTagging, EachLineGetsTheTagOfItsPrefix) {
-    for (const TaggingCase& c : kCases) {
+    for (const TaggingCase& c : CASES) {
         SCOPED_TRACE(c.what);
         window->clear_output();
         std::string text;

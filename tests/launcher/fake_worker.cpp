@@ -47,30 +47,30 @@ std::string stdin_identity() {
 
 int run(std::string_view mode, int argc, char** argv) {
     if (mode == "clean") {
-        out(kReportClean);
+        out(REPORT_CLEAN);
         return 0;
     }
     if (mode == "found") {
-        out(kReportFound);
+        out(REPORT_FOUND);
         return 1;
     }
     if (mode == "escaped") {
-        out(kReportPartial);
-        err(kDiagnostic);
+        out(REPORT_PARTIAL);
+        err(DIAGNOSTIC);
         return 1;
     }
     if (mode == "usage") {
-        err(kUsage);
+        err(USAGE);
         return 2;
     }
     if (mode == "signal") {
-        out(kReportPartial);
+        out(REPORT_PARTIAL);
         ::raise(SIGKILL);
         return 98;
     }
     if (mode == "hang") {
-        out(kReportPartial);
-        err(kWarning);
+        out(REPORT_PARTIAL);
+        err(WARNING);
         hang();
     }
     if (mode == "hang-pid") {
@@ -88,18 +88,18 @@ int run(std::string_view mode, int argc, char** argv) {
         return 1;
     }
     if (mode == "clean-stderr") {
-        out(kReportClean);
-        err(kWarning);
+        out(REPORT_CLEAN);
+        err(WARNING);
         return 0;
     }
     if (mode == "stderr-flood") {
-        err(flood_prefix(kStderrFloodBytes));
+        err(flood_prefix(STDERR_FLOOD_BYTES));
         out("hotovo\n");
         return 0;
     }
     if (mode == "both-streams") {
         // Small interleaved pieces, so both pipes fill at the same time.
-        const std::string text = flood_prefix(kBothStreamsBytes);
+        const std::string text = flood_prefix(BOTH_STREAMS_BYTES);
         for (std::size_t at = 0; at < text.size(); at += 1000) {
             const std::string_view piece = std::string_view(text).substr(at, 1000);
             out(piece);
@@ -108,7 +108,7 @@ int run(std::string_view mode, int argc, char** argv) {
         return 0;
     }
     if (mode == "flood") {
-        const std::string block = flood_prefix(kFloodBlock.size() * 1000);
+        const std::string block = flood_prefix(FLOOD_BLOCK.size() * 1000);
         for (;;) out(block);
     }
     if (mode == "crlf") {

@@ -7,14 +7,14 @@
 
 namespace fake_worker {
 
-inline constexpr std::string_view kReportClean =
+inline constexpr std::string_view REPORT_CLEAN =
     "--- Analýza PDF: test.pdf ---\n"
     "--- Strana 1 ---\n"
     "\n"
     "--------------------\n"
     "V dokumentu nebyl nalezen žádný skrytý nebo podezřelý text.\n";
 
-inline constexpr std::string_view kReportFound =
+inline constexpr std::string_view REPORT_FOUND =
     "--- Analýza PDF: test.pdf ---\n"
     "--- Strana 1 ---\n"
     "[!] Neviditelný text (režim 3):\n"
@@ -22,35 +22,35 @@ inline constexpr std::string_view kReportFound =
     "\n"
     "--------------------\n";
 
-inline constexpr std::string_view kReportPartial =
+inline constexpr std::string_view REPORT_PARTIAL =
     "--- Analýza PDF: test.pdf ---\n"
     "--- Strana 1 ---\n";
 
-inline constexpr std::string_view kDiagnostic = "Traceback: MemoryError při zpracování strany 1\n";
+inline constexpr std::string_view DIAGNOSTIC = "Traceback: MemoryError při zpracování strany 1\n";
 
-inline constexpr std::string_view kUsage =
+inline constexpr std::string_view USAGE =
     "Usage: lumivex [OPTIONS] pdf_path\n"
     "pdf_path is required\n";
 
-inline constexpr std::string_view kWarning = "warning: poškozená tabulka xref, opraveno\n";
+inline constexpr std::string_view WARNING = "warning: poškozená tabulka xref, opraveno\n";
 
 /// The block that the flooding modes repeat. Its length does not divide
 /// 8 MiB, and the byte at 8 MiB is the second byte of "š".
-inline constexpr std::string_view kFloodBlock = "Příliš žluťoučký kůň úpěl ďábelské ódy.\n";
+inline constexpr std::string_view FLOOD_BLOCK = "Příliš žluťoučký kůň úpěl ďábelské ódy.\n";
 
-/// The first `size` bytes of an endless repetition of kFloodBlock.
+/// The first `size` bytes of an endless repetition of FLOOD_BLOCK.
 inline std::string flood_prefix(std::size_t size) {
     std::string text;
-    text.reserve(size + kFloodBlock.size());
-    while (text.size() < size) text.append(kFloodBlock);
+    text.reserve(size + FLOOD_BLOCK.size());
+    while (text.size() < size) text.append(FLOOD_BLOCK);
     text.resize(size);
     return text;
 }
 
 /// Bytes the stderr-flood mode writes before its one line of report.
-inline constexpr std::size_t kStderrFloodBytes = 10'000'000;
+inline constexpr std::size_t STDERR_FLOOD_BYTES = 10'000'000;
 
 /// Bytes each stream gets in the both-streams mode (below the keep limit).
-inline constexpr std::size_t kBothStreamsBytes = 3 * 1024 * 1024;
+inline constexpr std::size_t BOTH_STREAMS_BYTES = 3 * 1024 * 1024;
 
 }  // namespace fake_worker

@@ -16,7 +16,7 @@ struct LineEndCase {
     std::string expected;
 };
 
-const std::vector<LineEndCase> kLineEndCases = {
+const std::vector<LineEndCase> LINE_END_CASES = {
     {"", ""},
     {"a\nb\n", "a\nb\n"},
     {"a\r\nb\r\n", "a\nb\n"},
@@ -36,14 +36,14 @@ std::string collect(const std::vector<std::string>& chunks, std::size_t limit = 
 }
 
 TEST(StreamCollector, TurnsCrLfAndLoneCrIntoLf) {
-    for (const auto& c : kLineEndCases) {
+    for (const auto& c : LINE_END_CASES) {
         SCOPED_TRACE(testing::PrintToString(c.input));
         EXPECT_EQ(collect({c.input}), c.expected);
     }
 }
 
 TEST(StreamCollector, LineEndsDoNotDependOnChunkBoundaries) {
-    for (const auto& c : kLineEndCases) {
+    for (const auto& c : LINE_END_CASES) {
         for (std::size_t split = 0; split <= c.input.size(); ++split) {
             SCOPED_TRACE(testing::PrintToString(c.input) + " split at " + std::to_string(split));
             EXPECT_EQ(collect({c.input.substr(0, split), "", c.input.substr(split)}), c.expected);

@@ -33,9 +33,9 @@ namespace {
 using namespace std::string_literals;
 using namespace fake_worker;
 
-const std::string kClean = "Analýza dokončena – worker nenahlasil zadny podezrely obsah.";
-const std::string kHeading = "[Diagnostika worker procesu (stderr)]:";
-const std::string kCutLine = "[!] Výstup worker procesu byl zkrácen (limit 8 MiB).";
+const std::string CLEAN = "Analýza dokončena – worker nenahlasil zadny podezrely obsah.";
+const std::string HEADING = "[Diagnostika worker procesu (stderr)]:";
+const std::string CUT_LINE = "[!] Výstup worker procesu byl zkrácen (limit 8 MiB).";
 
 std::string exit_line(int code) {
     return "[!] Worker nahlasil podezrely obsah nebo chybu (exit code " + std::to_string(code) + ").";
@@ -68,26 +68,26 @@ struct OutcomeCase {
 };
 
 std::vector<OutcomeCase> outcome_cases() {
-    const std::string partial(kReportPartial);
+    const std::string partial(REPORT_PARTIAL);
     const std::string crlf = "a\nb\n\nc\nd\n\ne\n";
     return {
-        {"clean", 10, false, 0, std::string(kReportClean), "", std::string(kReportClean) + "\n" + kClean + "\n"},
-        {"found", 10, false, 1, std::string(kReportFound), "", std::string(kReportFound) + "\n" + exit_line(1) + "\n"},
-        {"escaped", 10, false, 1, partial, std::string(kDiagnostic),
-         partial + "\n" + kHeading + "\n" + std::string(kDiagnostic) + "\n" + exit_line(1) + "\n"},
-        {"usage", 10, false, 2, "", std::string(kUsage),
-         "\n" + kHeading + "\n" + std::string(kUsage) + "\n" + exit_line(2) + "\n"},
+        {"clean", 10, false, 0, std::string(REPORT_CLEAN), "", std::string(REPORT_CLEAN) + "\n" + CLEAN + "\n"},
+        {"found", 10, false, 1, std::string(REPORT_FOUND), "", std::string(REPORT_FOUND) + "\n" + exit_line(1) + "\n"},
+        {"escaped", 10, false, 1, partial, std::string(DIAGNOSTIC),
+         partial + "\n" + HEADING + "\n" + std::string(DIAGNOSTIC) + "\n" + exit_line(1) + "\n"},
+        {"usage", 10, false, 2, "", std::string(USAGE),
+         "\n" + HEADING + "\n" + std::string(USAGE) + "\n" + exit_line(2) + "\n"},
         {"signal", 10, false, -9, partial, "", partial + "\n" + exit_line(-9) + "\n"},
-        {"hang", 2, true, std::nullopt, partial, std::string(kWarning),
-         partial + "\n" + kHeading + "\n" + std::string(kWarning) + "\n" + timeout_line(2) + "\n"},
+        {"hang", 2, true, std::nullopt, partial, std::string(WARNING),
+         partial + "\n" + HEADING + "\n" + std::string(WARNING) + "\n" + timeout_line(2) + "\n"},
         {"silent", 1, true, std::nullopt, "", "", "\n" + timeout_line(1) + "\n"},
-        {"blank", 10, false, 0, " \t\n\n\u3000\u00a0\n", "\x1c\x1f \n", "\n" + kClean + "\n"},
+        {"blank", 10, false, 0, " \t\n\n\u3000\u00a0\n", "\x1c\x1f \n", "\n" + CLEAN + "\n"},
         {"no-newline", 10, false, 1, "--- Analýza PDF: test.pdf ---\nChyba bez konce řádku", "",
          "--- Analýza PDF: test.pdf ---\nChyba bez konce řádku\n" + exit_line(1) + "\n"},
-        {"clean-stderr", 10, false, 0, std::string(kReportClean), std::string(kWarning),
-         std::string(kReportClean) + "\n" + kHeading + "\n" + std::string(kWarning) + "\n" + kClean + "\n"},
+        {"clean-stderr", 10, false, 0, std::string(REPORT_CLEAN), std::string(WARNING),
+         std::string(REPORT_CLEAN) + "\n" + HEADING + "\n" + std::string(WARNING) + "\n" + CLEAN + "\n"},
         {"exit=255", 10, false, 255, "", "", "\n" + exit_line(255) + "\n"},
-        {"crlf", 10, false, 0, crlf, crlf, crlf + "\n" + kHeading + "\n" + crlf + "\n" + kClean + "\n"},
+        {"crlf", 10, false, 0, crlf, crlf, crlf + "\n" + HEADING + "\n" + crlf + "\n" + CLEAN + "\n"},
     };
 }
 
@@ -226,7 +226,7 @@ TEST(Launcher, ExecutableThatCannotBeStartedGivesTheErrorText) {
 
 TEST(Launcher, RunCheckConsoleTextComposesASuccessfulRun) {
     EXPECT_EQ(run_check_console_text("found", 10, 512, FAKE_WORKER_EXE),
-              std::string(kReportFound) + "\n" + exit_line(1) + "\n");
+              std::string(REPORT_FOUND) + "\n" + exit_line(1) + "\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -234,7 +234,7 @@ TEST(Launcher, RunCheckConsoleTextComposesASuccessfulRun) {
 
 /// The first 8 MiB of the flood, less the letter split at the limit.
 std::string kept_flood() {
-    const std::string prefix = flood_prefix(kWorkerStreamLimitBytes);
+    const std::string prefix = flood_prefix(WORKER_STREAM_LIMIT_BYTES);
     // The flood block is chosen so that the limit falls inside "š".
     EXPECT_EQ(static_cast<unsigned char>(prefix.back()), 0xC5);
     return prefix.substr(0, prefix.size() - 1);
@@ -249,13 +249,13 @@ TEST(Launcher, ErrorStreamFloodBeforeAnyReportDoesNotDeadlock) {
     EXPECT_TRUE(result.stderr_truncated);
     EXPECT_TRUE(result.stderr == kept_flood()) << "stderr differs from the first 8 MiB of the flood";
     EXPECT_TRUE(compose_console_text(result, 10) ==
-                "hotovo\n\n" + kHeading + "\n" + kept_flood() + "\n" + kCutLine + "\n\n" + kClean + "\n");
+                "hotovo\n\n" + HEADING + "\n" + kept_flood() + "\n" + CUT_LINE + "\n\n" + CLEAN + "\n");
 }
 
 TEST(Launcher, BothStreamsFullAtOnceArriveWhole) {
     const WorkerResult result = run_fake("both-streams", 10);
     EXPECT_EQ(result.exit_code, 0);
-    const std::string expected = flood_prefix(kBothStreamsBytes);
+    const std::string expected = flood_prefix(BOTH_STREAMS_BYTES);
     EXPECT_TRUE(result.stdout == expected) << "stdout size " << result.stdout.size();
     EXPECT_TRUE(result.stderr == expected) << "stderr size " << result.stderr.size();
 }
@@ -297,7 +297,7 @@ TEST(Launcher, EndlessReportKeepsTheFirst8MiBWithBoundedMemory) {
     EXPECT_TRUE(result.stdout_truncated);
     EXPECT_TRUE(result.stdout == kept_flood()) << "stdout size " << result.stdout.size();
     EXPECT_EQ(result.stderr, "");
-    EXPECT_TRUE(compose_console_text(result, 2) == kept_flood() + "\n" + kCutLine + "\n\n" + timeout_line(2) + "\n");
+    EXPECT_TRUE(compose_console_text(result, 2) == kept_flood() + "\n" + CUT_LINE + "\n\n" + timeout_line(2) + "\n");
     EXPECT_TRUE(no_child_left());
 }
 
@@ -333,7 +333,7 @@ TEST(Launcher, RunsOnADetachedThreadWithoutAnApplication) {
     const auto previous = qInstallMessageHandler(QtMessages::handler);
     auto found = launch_on_detached_thread("found", 10).get();
     EXPECT_EQ(found.exit_code, 1);
-    EXPECT_EQ(found.stdout, kReportFound);
+    EXPECT_EQ(found.stdout, REPORT_FOUND);
     qInstallMessageHandler(previous);
     std::lock_guard lock(QtMessages::mutex);
     EXPECT_TRUE(QtMessages::seen.empty()) << "Qt complained: " << QtMessages::seen.front();
@@ -358,10 +358,10 @@ TEST(Launcher, RunsOnADetachedThreadBesideAnApplication) {
         auto hang = launch_on_detached_thread("hang", 2);
         const WorkerResult found_result = found.get();
         EXPECT_EQ(found_result.exit_code, 1);
-        EXPECT_EQ(found_result.stdout, kReportFound);
+        EXPECT_EQ(found_result.stdout, REPORT_FOUND);
         const WorkerResult hang_result = hang.get();
         EXPECT_TRUE(hang_result.timed_out);
-        EXPECT_EQ(hang_result.stdout, kReportPartial);
+        EXPECT_EQ(hang_result.stdout, REPORT_PARTIAL);
     }
     qInstallMessageHandler(previous);
     std::lock_guard lock(QtMessages::mutex);
@@ -381,19 +381,19 @@ TEST(ComposeConsoleText, VerdictDependsOnlyOnStatusAndTimeOut) {
     };
     const std::string report = "--- Strana 1 ---\n";
     const std::vector<Case> cases = {
-        {"clean exit after a finding line", {false, 0, "[!] nalezeno\n", ""}, 10, "[!] nalezeno\n\n" + kClean + "\n"},
-        {"exit 1 with a clean-looking report", {false, 1, std::string(kReportClean), ""}, 10,
-         std::string(kReportClean) + "\n" + exit_line(1) + "\n"},
+        {"clean exit after a finding line", {false, 0, "[!] nalezeno\n", ""}, 10, "[!] nalezeno\n\n" + CLEAN + "\n"},
+        {"exit 1 with a clean-looking report", {false, 1, std::string(REPORT_CLEAN), ""}, 10,
+         std::string(REPORT_CLEAN) + "\n" + exit_line(1) + "\n"},
         {"time-out with the window's limit", {true, std::nullopt, "", ""}, 10, "\n" + timeout_line(10) + "\n"},
         {"time-out wins over a status", {true, 0, report, ""}, 10, report + "\n" + timeout_line(10) + "\n"},
         {"no status", {false, std::nullopt, report, ""}, 10,
          report + "\n[!] Worker ukoncen bez navratoveho kodu – neocekavany stav.\n"},
         {"signal 11", {false, -11, "", ""}, 10, "\n" + exit_line(-11) + "\n"},
         {"stderr without final line break", {false, 2, "", "chyba"}, 10,
-         "\n" + kHeading + "\nchyba\n" + exit_line(2) + "\n"},
+         "\n" + HEADING + "\nchyba\n" + exit_line(2) + "\n"},
         {"white-space separators count as blank", {false, 0, "\x1c\x1d\x1e\x1f\u2028\u3000", "\u2029 \t"}, 10,
-         "\n" + kClean + "\n"},
-        {"zero-width space is not blank", {false, 0, "\u200b", ""}, 10, "\u200b\n" + kClean + "\n"},
+         "\n" + CLEAN + "\n"},
+        {"zero-width space is not blank", {false, 0, "\u200b", ""}, 10, "\u200b\n" + CLEAN + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,13 +409,13 @@ TEST(ComposeConsoleText, CutStreamEndsWithTheCutLine) {
     };
     const std::vector<Case> cases = {
         {"report cut after a line end", {true, std::nullopt, "abc\n", "", true, false},
-         "abc\n" + kCutLine + "\n\n" + timeout_line(10) + "\n"},
+         "abc\n" + CUT_LINE + "\n\n" + timeout_line(10) + "\n"},
         {"report cut inside a line", {true, std::nullopt, "abc", "", true, false},
-         "abc\n" + kCutLine + "\n\n" + timeout_line(10) + "\n"},
+         "abc\n" + CUT_LINE + "\n\n" + timeout_line(10) + "\n"},
         {"blank cut report is still shown", {false, 0, "   ", "", true, false},
-         "   \n" + kCutLine + "\n\n" + kClean + "\n"},
+         "   \n" + CUT_LINE + "\n\n" + CLEAN + "\n"},
         {"stderr cut", {false, 1, "r\n", "e", false, true},
-         "r\n\n" + kHeading + "\ne\n" + kCutLine + "\n\n" + exit_line(1) + "\n"},
+         "r\n\n" + HEADING + "\ne\n" + CUT_LINE + "\n\n" + exit_line(1) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,7 +65,7 @@ public:
 
 /// A page whose Properties map MC0 to group 5 (off) and MC1 to group 6 (on),
 /// printed the way the PDF library prints a page in expanded form.
-const char* const kLayeredPage =
+const char* const LAYERED_PAGE =
     "<<\n"
     "  /Type /Page\n"
     "  /MediaBox [ 0 0 612 792 ]\n"
@@ -78,7 +78,7 @@ const char* const kLayeredPage =
     "  /Contents 4 0 R\n"
     ">>";
 
-const std::set<int> kHidden = {5};
+const std::set<int> HIDDEN = {5};
 
 struct ContentCase {
     const char* name;
@@ -121,9 +121,9 @@ TEST(HiddenLayerTexts, FindsLiteralsOfSwitchedOffSections) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakePage page;
-        page.page_object = kLayeredPage;
+        page.page_object = LAYERED_PAGE;
         page.content = c.content;
-        EXPECT_EQ(extract_hidden_layer_texts(page, kHidden), c.expected);
+        EXPECT_EQ(extract_hidden_layer_texts(page, HIDDEN), c.expected);
     }
 }
 
@@ -136,7 +136,7 @@ struct PropertiesCase {
 
 TEST(HiddenLayerTexts, ReadsNamesFromTheDirectPropertiesDictionary) {
     const PropertiesCase cases[] = {
-        {"direct Properties", kLayeredPage, {5}, {"a"}},
+        {"direct Properties", LAYERED_PAGE, {5}, {"a"}},
         {"compact form", "<</Resources<</Properties<</MC0 5 0 R>>>>>>", {5}, {"a"}},
         {"Properties outside Resources",
          "<<\n  /PieceInfo <<\n    /Properties <<\n      /MC0 5 0 R\n    >>\n  >>\n>>", {5}, {"a"}},
@@ -179,18 +179,18 @@ TEST(HiddenLayerTexts, NamesUseTheLatin1WordClass) {
     FakePage page;
     page.page_object = "<<\n  /Properties <<\n    /M\xC9 5 0 R\n    /N\xD7 5 0 R\n  >>\n>>";
     page.content = "/OC /M\xC9 BDC (a) Tj EMC /OC /N\xD7 BDC (b) Tj EMC";
-    EXPECT_EQ(extract_hidden_layer_texts(page, kHidden), Texts{"a"});  // 0xD7 is no word character
+    EXPECT_EQ(extract_hidden_layer_texts(page, HIDDEN), Texts{"a"});  // 0xD7 is no word character
 }
 
 TEST(HiddenLayerTexts, ReadsOnlyWhatItNeeds) {
     FakePage page;
-    page.page_object = kLayeredPage;
+    page.page_object = LAYERED_PAGE;
     page.content = "/OC /MC0 BDC (a) Tj EMC";
     EXPECT_EQ(extract_hidden_layer_texts(page, {}), Texts{});
     EXPECT_EQ(page.page_object_reads + page.content_reads, 0);
 
     page.page_object = "<<\n  /Resources 7 0 R\n>>";
-    EXPECT_EQ(extract_hidden_layer_texts(page, kHidden), Texts{});
+    EXPECT_EQ(extract_hidden_layer_texts(page, HIDDEN), Texts{});
     EXPECT_EQ(page.page_object_reads, 1);
     EXPECT_EQ(page.content_reads, 0);  // nothing to look up: content not read
 }
@@ -198,22 +198,22 @@ TEST(HiddenLayerTexts, ReadsOnlyWhatItNeeds) {
 TEST(HiddenLayerTexts, FailedReadsGiveAnEmptyList) {
     FakePage no_page_object;
     no_page_object.content = "/OC /MC0 BDC (a) Tj EMC";
-    EXPECT_EQ(extract_hidden_layer_texts(no_page_object, kHidden), Texts{});
+    EXPECT_EQ(extract_hidden_layer_texts(no_page_object, HIDDEN), Texts{});
     EXPECT_EQ(no_page_object.content_reads, 0);
 
     FakePage no_content;  // e.g. a Contents entry that is not a stream
-    no_content.page_object = kLayeredPage;
-    EXPECT_EQ(extract_hidden_layer_texts(no_content, kHidden), Texts{});
+    no_content.page_object = LAYERED_PAGE;
+    EXPECT_EQ(extract_hidden_layer_texts(no_content, HIDDEN), Texts{});
 }
 
 TEST(HiddenLayerTexts, OutOfMemoryPassesThrough) {
     FakePage page;
-    page.page_object = kLayeredPage;
+    page.page_object = LAYERED_PAGE;
     page.content = "/OC /MC0 BDC (a) Tj EMC";
     page.out_of_memory = Fails::page_object;
-    EXPECT_THROW(extract_hidden_layer_texts(page, kHidden), OutOfMemory);
+    EXPECT_THROW(extract_hidden_layer_texts(page, HIDDEN), OutOfMemory);
     page.out_of_memory = Fails::content;
-    EXPECT_THROW(extract_hidden_layer_texts(page, kHidden), std::bad_alloc);
+    EXPECT_THROW(extract_hidden_layer_texts(page, HIDDEN), std::bad_alloc);
 }
 
 // ---------------------------------------------------------------------------
@@ -259,7 +259,7 @@ TEST(RenderMode3Texts, FindsLiteralsAfterMode3) {
 
 TEST(RenderMode3Texts, FailedContentReadGivesAnEmptyList) {
     FakePage page;  // no content: the read throws PdfError
-    page.page_object = kLayeredPage;
+    page.page_object = LAYERED_PAGE;
     EXPECT_EQ(extract_render_mode_3_texts(page), Texts{});
 }
 
@@ -275,7 +275,7 @@ TEST(RenderMode3Texts, OutOfMemoryPassesThrough) {
 
 /// Resources with a Font dictionary before ExtGState, which maps GS0 to
 /// object 8 and GS1 to object 9.
-const char* const kStatePage =
+const char* const STATE_PAGE =
     "<<\n"
     "  /Type /Page\n"
     "  /Resources <<\n"
@@ -290,7 +290,7 @@ const char* const kStatePage =
     "  /Contents 4 0 R\n"
     ">>";
 
-const char* const kOpaqueState = "<<\n  /Type /ExtGState\n  /ca .5\n>>";
+const char* const OPAQUE_STATE = "<<\n  /Type /ExtGState\n  /ca .5\n>>";
 
 std::string state(const std::string& entries) {
     return "<<\n  /Type /ExtGState\n" + entries + ">>";
@@ -326,8 +326,8 @@ TEST(LowAlphaExtGState, ReadsTheFirstAlphaOfEachKey) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakePage page;
-        page.page_object = kStatePage;
-        page.objects = {{8, c.gs0}, {9, kOpaqueState}};
+        page.page_object = STATE_PAGE;
+        page.objects = {{8, c.gs0}, {9, OPAQUE_STATE}};
         EXPECT_EQ(detect_low_alpha_extgstate(page), c.expected);
         EXPECT_EQ(page.content_reads, 0);
     }
@@ -342,7 +342,7 @@ struct PageCase {
 TEST(LowAlphaExtGState, FindsTheExtGStateDictionaryFromResources) {
     const Suspects low = {{"GS0", "CA", 0.05}, {"GS0", "ca", 0.05}};
     const PageCase cases[] = {
-        {"Font before ExtGState", kStatePage, low},
+        {"Font before ExtGState", STATE_PAGE, low},
         {"compact form", "<</Resources<</ExtGState<</GS0 8 0 R>>>>>>", low},
         {"Resources held through a reference",
          "<<\n  /Resources 10 0 R\n  /ExtGState <<\n    /GS0 8 0 R\n  >>\n>>", {}},
@@ -379,7 +379,7 @@ TEST(LowAlphaExtGState, FindsTheExtGStateDictionaryFromResources) {
 
 TEST(LowAlphaExtGState, KeepsTheOrderOfStatesAndKeys) {
     FakePage page;
-    page.page_object = kStatePage;
+    page.page_object = STATE_PAGE;
     page.objects = {{8, state("  /ca .02\n")}, {9, state("  /CA .03\n  /ca .04\n")}};
     EXPECT_EQ(detect_low_alpha_extgstate(page),
               (Suspects{{"GS0", "ca", 0.02}, {"GS1", "CA", 0.03}, {"GS1", "ca", 0.04}}));
@@ -387,8 +387,8 @@ TEST(LowAlphaExtGState, KeepsTheOrderOfStatesAndKeys) {
 
 TEST(LowAlphaExtGState, ThresholdIsStrict) {
     FakePage page;
-    page.page_object = kStatePage;
-    page.objects = {{8, state("  /CA .5\n  /ca .3\n")}, {9, kOpaqueState}};
+    page.page_object = STATE_PAGE;
+    page.objects = {{8, state("  /CA .5\n  /ca .3\n")}, {9, OPAQUE_STATE}};
     EXPECT_EQ(detect_low_alpha_extgstate(page, 0.5), (Suspects{{"GS0", "ca", 0.3}}));
 }
 
@@ -410,8 +410,8 @@ TEST(LowAlphaExtGState, FailedPageReadGivesAnEmptyList) {
 
 TEST(LowAlphaExtGState, OutOfMemoryPassesThrough) {
     FakePage page;
-    page.page_object = kStatePage;
-    page.objects = {{8, state("  /CA .05\n")}, {9, kOpaqueState}};
+    page.page_object = STATE_PAGE;
+    page.objects = {{8, state("  /CA .05\n")}, {9, OPAQUE_STATE}};
     page.out_of_memory = Fails::page_object;
     EXPECT_THROW(detect_low_alpha_extgstate(page), OutOfMemory);
     page.out_of_memory = Fails::object;

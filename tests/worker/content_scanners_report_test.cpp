@@ -83,7 +83,7 @@ std::string inflating_document() {
 }
 
 TEST_F(ContentScannersReport, RunningOutOfMemoryIsNeverAbsorbed) {
-    if (!kMemoryLimitEnforced) GTEST_SKIP() << "the AddressSanitizer build runs its worker without a memory limit";
+    if (!MEMORY_LIMIT_ENFORCED) GTEST_SKIP() << "the AddressSanitizer build runs its worker without a memory limit";
     const std::string doc = inflating_document();
     const RunResult limited = analyze(doc);
     EXPECT_EQ(limited.status, 1);

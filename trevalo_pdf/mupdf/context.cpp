@@ -11,8 +11,8 @@ namespace lumivex::mu {
 namespace {
 
 // A damaged file can make MuPDF warn about the same thing thousands of
-// times: each distinct warning is written once, and at most kMaxWarnings.
-constexpr std::size_t kMaxWarnings = 20;
+// times: each distinct warning is written once, and at most MAX_WARNINGS.
+constexpr std::size_t MAX_WARNINGS = 20;
 
 struct WarningSink {
     std::set<std::string> written;
@@ -24,7 +24,7 @@ WarningSink g_warnings;
 void on_warning(void* user, const char* message) noexcept {
     auto* sink = static_cast<WarningSink*>(user);
     try {
-        if (sink->written.size() < kMaxWarnings && sink->written.insert(message).second) {
+        if (sink->written.size() < MAX_WARNINGS && sink->written.insert(message).second) {
             std::fprintf(stderr, "MuPDF varování: %s\n", message);
             std::fflush(stderr);
             return;

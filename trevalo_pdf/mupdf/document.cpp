@@ -31,7 +31,7 @@ struct BufferOwner {
 // each object without a seek and a read call of its own, which dominates the
 // time of a scan over very many objects. Larger files are read as a stream so
 // that they do not take that much of the worker's address space.
-constexpr off_t kLargestMappedFile = off_t{256} << 20;
+constexpr off_t LARGEST_MAPPED_FILE = off_t{256} << 20;
 
 }  // namespace
 
@@ -49,7 +49,7 @@ struct Document::MappedFile {
         if (fd < 0) return nullptr;
         std::unique_ptr<MappedFile> file;
         struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kLargestMappedFile) {
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= LARGEST_MAPPED_FILE) {
             file = std::make_unique<MappedFile>();
             file->size = static_cast<std::size_t>(st.st_size);
             file->data = mmap(nullptr, file->size, PROT_READ, MAP_PRIVATE, fd, 0);
