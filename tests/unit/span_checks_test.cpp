@@ -79,6 +79,9 @@ struct Case {
     Lines expected;
 };
 
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class SpanRules : public testing::TestWithParam<Case> {};
 
 TEST_P(SpanRules, WritesExactlyTheExpectedLines) {
