@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/pdf_writer.h"
 #include "support/run_program.h"
 
@@ -69,6 +71,34 @@ TEST(WorkerCli, UnusableMemoryLimitsAreIgnored) {
         SCOPED_TRACE(limit);
         EXPECT_EQ(run_worker({"--mem-limit-mb", limit, path}).status, 0);
     }
+}
+
+TEST(WorkerCli, AnyOtherFirstArgumentOpensTheWindow) {
+    // On Qt's offscreen platform the window stays open until `timeout` ends
+    // it (status 124); a window module that failed to load would exit at once.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"x.pdf", "--worker"}, {"--Worker", "x.pdf"}}) {
+        std::vector<std::string> argv = {"/usr/bin/timeout", "2", LUMIVEX_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const RunResult r = run_program(argv);
+        EXPECT_EQ(r.status, 124) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.find("okno nelze otevrit"), std::string::npos) << r.err;
+    }
+}
+
+TEST(WorkerCli, MissingWindowModuleIsAClearErrorAndWorkerModeStillWorks) {
+    TempDir dir;
+    const auto exe = dir.path() / "lumivex";
+    std::filesystem::copy_file(LUMIVEX_EXE, exe);
+    std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+    const RunResult window = run_program({exe.string()});
+    EXPECT_EQ(window.status, 1);
+    EXPECT_NE(window.err.find("Lumivex: okno nelze otevrit ("), std::string::npos) << window.err;
+
+    const RunResult worker = run_program({exe.string(), "--worker", "/nonexistent.pdf"});
+    EXPECT_EQ(worker.status, 1);
+    EXPECT_EQ(worker.out, "Chyba: Soubor '/nonexistent.pdf' neexistuje.\n");
 }
 
 }  // namespace
