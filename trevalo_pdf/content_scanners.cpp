@@ -151,6 +151,16 @@ void append_literals(std::string_view section, std::vector<std::string>& texts) 
                 [&](const Match<1>& m) { texts.push_back(decode_pdf_text_literal(m[1])); });
 }
 
+// One of the page's texts, or null when reading it failed. Only a PdfError
+// counts as a failed read; running out of memory passes on.
+const std::string* read_page_text(const PageSyntax& page, const std::string& (PageSyntax::*read)() const) {
+    try {
+        return &(page.*read)();
+    } catch (const PdfError&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> extract_hidden_layer_texts(const PageSyntax& page,
@@ -158,12 +168,8 @@ std::vector<std::string> extract_hidden_layer_texts(const PageSyntax& page,
     std::vector<std::string> texts;
     if (hidden_layer_xrefs.empty()) return texts;
 
-    const std::string* page_object_text = nullptr;
-    try {
-        page_object_text = &page.page_object_text();
-    } catch (const PdfError&) {
-        return texts;
-    }
+    const std::string* page_object_text = read_page_text(page, &PageSyntax::page_object_text);
+    if (page_object_text == nullptr) return texts;
     const std::string& page_object = *page_object_text;
 
     std::map<std::string, std::int64_t, std::less<>> name_to_xref;
@@ -175,12 +181,8 @@ std::vector<std::string> extract_hidden_layer_texts(const PageSyntax& page,
     }
     if (name_to_xref.empty()) return texts;
 
-    const std::string* content_text = nullptr;
-    try {
-        content_text = &page.page_content_text();
-    } catch (const PdfError&) {
-        return texts;
-    }
+    const std::string* content_text = read_page_text(page, &PageSyntax::page_content_text);
+    if (content_text == nullptr) return texts;
     const std::string& content = *content_text;
 
     find_all<2>(optional_content_section_pattern(), content, [&](const Match<2>& m) {
@@ -196,12 +198,8 @@ std::vector<std::string> extract_hidden_layer_texts(const PageSyntax& page,
 
 std::vector<std::string> extract_render_mode_3_texts(const PageSyntax& page) {
     std::vector<std::string> texts;
-    const std::string* content_text = nullptr;
-    try {
-        content_text = &page.page_content_text();
-    } catch (const PdfError&) {
-        return texts;
-    }
+    const std::string* content_text = read_page_text(page, &PageSyntax::page_content_text);
+    if (content_text == nullptr) return texts;
     const std::string& content = *content_text;
     find_all<2>(render_mode_segment_pattern(), content, [&](const Match<2>& m) {
         if (parse_digits(m[1]) != 3) return;
@@ -212,12 +210,8 @@ std::vector<std::string> extract_render_mode_3_texts(const PageSyntax& page) {
 
 std::vector<AlphaSuspect> detect_low_alpha_extgstate(const PageSyntax& page, double alpha_threshold) {
     std::vector<AlphaSuspect> suspects;
-    const std::string* page_object_text = nullptr;
-    try {
-        page_object_text = &page.page_object_text();
-    } catch (const PdfError&) {
-        return suspects;
-    }
+    const std::string* page_object_text = read_page_text(page, &PageSyntax::page_object_text);
+    if (page_object_text == nullptr) return suspects;
     const std::string& page_object = *page_object_text;
 
     Match<1> resources;

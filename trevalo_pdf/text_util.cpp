@@ -58,6 +58,15 @@ Utf8Char decode_utf8_at(std::string_view text, std::size_t pos) {
     return {cp, length, true};
 }
 
+bool is_valid_utf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, pos);
+        if (!c.valid) return false;
+        pos += c.length;
+    }
+    return true;
+}
+
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));

@@ -28,6 +28,9 @@ struct Utf8Char {
 };
 Utf8Char decode_utf8_at(std::string_view text, std::size_t pos);
 
+/// True when every byte belongs to a well-formed UTF-8 sequence.
+bool is_valid_utf8(std::string_view text);
+
 /// Appends the UTF-8 form of `cp` to `out`.
 void append_utf8(std::string& out, char32_t cp);
 

@@ -24,20 +24,7 @@ namespace {
 
 using lumivex::PdfError;
 
-void require(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "content_scanners_fuzz: broken promise: %s\n", what);
-    std::abort();
-}
-
-bool is_valid_utf8(std::string_view s) {
-    for (std::size_t pos = 0; pos < s.size();) {
-        const lumivex::Utf8Char c = lumivex::decode_utf8_at(s, pos);
-        if (!c.valid) return false;
-        pos += c.length;
-    }
-    return true;
-}
+void require(bool ok, const char* what) { lumivex::fuzz::require(ok, "content_scanners_fuzz", what); }
 
 class FuzzedPage : public lumivex::PageSyntax {
 public:
@@ -90,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::set<int> hidden = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     const auto layer_texts = lumivex::extract_hidden_layer_texts(page, hidden);
     require(layer_texts.size() <= openings, "at most one hidden-layer text per '('");
-    for (const auto& t : layer_texts) require(is_valid_utf8(t), "hidden-layer text is UTF-8");
+    for (const auto& t : layer_texts) require(lumivex::is_valid_utf8(t), "hidden-layer text is UTF-8");
     require(lumivex::extract_hidden_layer_texts(page, {}).empty(), "no hidden layers, no texts");
 
     const auto mode_3_texts = lumivex::extract_render_mode_3_texts(page);
     require(mode_3_texts.size() <= openings, "at most one mode-3 text per '('");
-    for (const auto& t : mode_3_texts) require(is_valid_utf8(t), "mode-3 text is UTF-8");
+    for (const auto& t : mode_3_texts) require(lumivex::is_valid_utf8(t), "mode-3 text is UTF-8");
     return 0;
 }

@@ -6,6 +6,8 @@
 // strings, so every byte string is a valid input.
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,6 +15,13 @@
 #include <vector>
 
 namespace lumivex::fuzz {
+
+/// Ends the run with a crash the fuzzer records when a promise is broken.
+inline void require(bool ok, const char* target, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "%s: broken promise: %s\n", target, what);
+    std::abort();
+}
 
 /// Number tags below this read the next 8 bytes as a raw double (NaN, the
 /// infinities, subnormals, huge values); other tags read a 16-bit integer in

@@ -10,25 +10,13 @@
 
 #include <unicode/utf8.h>
 
+#include "fuzz_input.h"
 #include "trevalo_pdf/pdf_literal.h"
 #include "trevalo_pdf/text_util.h"
 
 namespace {
 
-void require(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "literal_fuzz: broken promise: %s\n", what);
-    std::abort();
-}
-
-bool is_valid_utf8(std::string_view s) {
-    for (std::size_t pos = 0; pos < s.size();) {
-        const lumivex::Utf8Char c = lumivex::decode_utf8_at(s, pos);
-        if (!c.valid) return false;
-        pos += c.length;
-    }
-    return true;
-}
+void require(bool ok, const char* what) { lumivex::fuzz::require(ok, "literal_fuzz", what); }
 
 // ICU's own reading of well-formed UTF-8, as a second opinion.
 bool icu_accepts_utf8(std::string_view s) {
@@ -53,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string text = lumivex::decode_pdf_text_literal(input);
     require(text == lumivex::decode_text_bytes(bytes), "literal text = decoded unescaped bytes");
-    require(is_valid_utf8(text), "decoded text is UTF-8");
+    require(lumivex::is_valid_utf8(text), "decoded text is UTF-8");
     // Well-formed UTF-8 passes unchanged; anything else goes through a code
     // page and comes out different (it held a byte that is not UTF-8).
     require((text == bytes) == icu_accepts_utf8(bytes), "strict UTF-8 agrees with ICU");

@@ -28,11 +28,7 @@ namespace {
 using lumivex::Drawing;
 using lumivex::Rect;
 
-void require(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "span_checks_fuzz: broken promise: %s\n", what);
-    std::abort();
-}
+void require(bool ok, const char* what) { lumivex::fuzz::require(ok, "span_checks_fuzz", what); }
 
 Rect read_rect(lumivex::fuzz::ByteReader& in) {
     Rect r;
