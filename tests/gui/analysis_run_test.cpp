@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTimer>
 #include <QPushButton>
 #include <filesystem>
@@ -219,8 +219,9 @@ TEST_F(AnalysisRun, AResultForAClosedWindowIsDropped) {
     SUCCEED();
 }
 
-// Run as a child process by the test below: a window closed while its worker
-// still sleeps, in the program's own way of ending.
+// Run as children by the test below: a window closed, in the program's own
+// way of ending, while its worker still sleeps or while the banner thread
+// still waits for a server that accepts and never answers.
 TEST_F(AnalysisRun, ChildClosesDuringACheck) {
     if (qEnvironmentVariableIsEmpty("LUMIVEX_CLOSE_CHILD")) GTEST_SKIP() << "runs only as the child of the test below";
     open_window("#!/bin/sh\nsleep 8\nexit 0\n");
@@ -230,22 +231,36 @@ TEST_F(AnalysisRun, ChildClosesDuringACheck) {
     run_until_closed(*window);
 }
 
-TEST_F(AnalysisRun, ClosingTheWindowDuringACheckEndsTheProgramAtOnce) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LUMIVEX_CLOSE_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    QElapsedTimer timer;
-    timer.start();
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=AnalysisRun.ChildClosesDuringACheck")});
-    ASSERT_TRUE(child.waitForFinished(6000)) << "the program waited for its worker";
-    EXPECT_LT(timer.elapsed(), 6000);
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
-    const QString errors = QString::fromUtf8(child.readAllStandardError());
-    EXPECT_FALSE(errors.contains(QStringLiteral("terminate"))) << errors.toStdString();
-    EXPECT_FALSE(errors.contains(QStringLiteral("QThread"))) << errors.toStdString();
+TEST_F(AnalysisRun, ChildClosesWhileTheBannerWaits) {
+    if (qEnvironmentVariableIsEmpty("LUMIVEX_CLOSE_CHILD")) GTEST_SKIP() << "runs only as the child of the test below";
+    QTcpServer silent;  // connections wait in its queue, unanswered
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    recorder = std::make_shared<test::Recorder>();
+    WindowOptions options = test::options_for(recorder, LUMIVEX_EXE);
+    options.promo_base_url = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+    window = std::make_unique<LumivexApp>(std::move(options));
+    QTimer::singleShot(300, window.get(), &QWidget::close);
+    run_until_closed(*window);
+}
+
+TEST_F(AnalysisRun, ClosingTheWindowEndsTheProgramAtOnce) {
+    for (const char* child_test : {"AnalysisRun.ChildClosesDuringACheck", "AnalysisRun.ChildClosesWhileTheBannerWaits"}) {
+        SCOPED_TRACE(child_test);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LUMIVEX_CLOSE_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=") + QLatin1String(child_test)});
+        // The worker sleeps 8 s and the banner waits 5 s: ending within 4 s
+        // shows that neither is waited for.
+        ASSERT_TRUE(child.waitForFinished(4000)) << "the program waited for its background thread";
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        const QString errors = QString::fromUtf8(child.readAllStandardError());
+        EXPECT_FALSE(errors.contains(QStringLiteral("terminate"))) << errors.toStdString();
+        EXPECT_FALSE(errors.contains(QStringLiteral("QThread"))) << errors.toStdString();
+    }
 }
 
 TEST_F(AnalysisRun, TheRealWorkerChecksACleanPdf) {
