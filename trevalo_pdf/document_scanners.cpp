@@ -63,7 +63,7 @@ struct EmbeddedFile {
     mu::ObjRef stream;  // the embedded file stream, or null
 };
 
-// The embedded file stream of a file specification: /EF /F, else /EF /UF.
+// The embedded file stream of a /Filespec dictionary: /EF /F, else /EF /UF.
 mu::ObjRef embedded_stream(const mu::ObjRef& filespec) {
     const mu::ObjRef ef = filespec.get("EF");
     mu::ObjRef stream = ef.get("F");

@@ -209,8 +209,8 @@ std::vector<std::string> pdf_seeds() {
         PdfWriter w;
         const int info = w.add("<< /Title " + lumivex::test::pdf_utf16("Výroční zpráva") + " /Producer (Writer) >>");
         const int text = w.add_flate_stream("prvni radek\ndruhy radek\n");
-        const int spec = w.add("<< /Type /Filespec /F (a.txt) /EF << /F " + ref(text) + " >> >>");
-        const int tree = w.add("<< /Names [(a.txt) " + ref(spec) + "] >>");
+        const int filespec = w.add("<< /Type /Filespec /F (a.txt) /EF << /F " + ref(text) + " >> >>");
+        const int tree = w.add("<< /Names [(a.txt) " + ref(filespec) + "] >>");
         seeds.push_back(lumivex::test::build_document(w, {{""}}, "/Names << /EmbeddedFiles " + ref(tree) + " >>",
                                                       "/Info " + ref(info)));
     }

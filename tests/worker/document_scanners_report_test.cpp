@@ -24,7 +24,7 @@ protected:
     RunResult analyze(const std::string& name, const std::string& bytes) {
         return run_worker({"--mem-limit-mb", "512", dir_.write(name, bytes).string()});
     }
-    // A file specification with an embedded file stream.
+    // A /Filespec dictionary with an embedded file stream.
     int embed(PdfWriter& writer, int stream, const std::string& name_entry = "") {
         return writer.add("<< /Type /Filespec " + name_entry + " /EF << /F " + ref(stream) + " >> >>");
     }
