@@ -433,18 +433,11 @@ TEST(ComposeLaunchErrorText, ThreeLinesAroundTheMessage) {
 
 // ---------------------------------------------------------------------------
 // End to end with the real program in worker mode.
-//
-// Needs the real worker (worker mode of `lumivex`). While the program still
-// carries the placeholder worker, which ends at once with status 0 and writes
-// nothing, the test is skipped instead of failing; the real worker never
-// answers a missing file that way.
 
 TEST(RealWorker, PathWithBlanksAndCzechLettersArrivesUnchanged) {
     const auto dir = std::filesystem::temp_directory_path() / ("Přílohy k smlouvě " + std::to_string(::getpid()));
     const std::string path = (dir / "žádost č. 1 – kopie.pdf").string();
     const WorkerResult result = analyze_pdf_in_subprocess(path, 10, 512, LUMIVEX_EXE);
-    if (result.exit_code == 0 && result.stdout.empty() && result.stderr.empty())
-        GTEST_SKIP() << "lumivex has no worker mode yet";
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.stdout, "Chyba: Soubor '" + path + "' neexistuje.\n");

@@ -17,11 +17,12 @@ public:
     pdf_obj* get() const { return obj_; }
     explicit operator bool() const { return obj_ != nullptr; }
 
-    /// The entry `key` of a dictionary (resolved), or a null view.
+    /// The entry `key` of a dictionary as stored (a reference stays one, so
+    /// object_number() sees it; the other accessors resolve it), or a null view.
     ObjRef get(const char* key) const;
     /// Length of an array (0 for anything else).
     int array_length() const;
-    /// Element `i` of an array (resolved).
+    /// Element `i` of an array, as stored (see get()).
     ObjRef at(int i) const;
 
     bool is_dict() const;
