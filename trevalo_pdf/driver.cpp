@@ -8,11 +8,16 @@
 #include "trevalo_pdf/document_scanners.h"
 #include "trevalo_pdf/errors.h"
 #include "trevalo_pdf/mupdf/document.h"
-#include "trevalo_pdf/mupdf/page_geometry.h"
+#include "trevalo_pdf/mupdf/display_list.h"
+#include "trevalo_pdf/mupdf/drawings.h"
+#include "trevalo_pdf/mupdf/layers.h"
+#include "trevalo_pdf/mupdf/text_extraction.h"
+#include "trevalo_pdf/mupdf/visibility_device.h"
 #include "trevalo_pdf/mupdf/page_syntax.h"
 #include "trevalo_pdf/number_format.h"
 #include "trevalo_pdf/span_checks.h"
 #include "trevalo_pdf/text_util.h"
+#include "trevalo_pdf/visibility_checks.h"
 
 namespace lumivex {
 
@@ -26,7 +31,7 @@ bool file_exists(const std::string& path) {
 
 // Annotation notes. A failure anywhere ends the walk for this page; what was
 // written stays.
-bool report_annotation_notes(const mu::Page& page, Report& report) {
+bool report_annotation_notes(const mu::Page& page, Report& report, std::vector<std::string>& texts) {
     bool found = false;
     try {
         for (auto annot = page.first_annotation(); annot; annot = page.next_annotation(annot)) {
@@ -34,6 +39,7 @@ bool report_annotation_notes(const mu::Page& page, Report& report) {
             const std::string_view text = trim(contents);
             if (text.empty()) continue;
             found = true;
+            texts.emplace_back(text);
             report.line("[!] Nalezen text v anotaci:");
             report.line("    Text: '" + std::string(text) + "'");
         }
@@ -43,7 +49,7 @@ bool report_annotation_notes(const mu::Page& page, Report& report) {
 }
 
 // Filled form fields, with the same failure rule as the annotations.
-bool report_form_values(const mu::Page& page, Report& report) {
+bool report_form_values(const mu::Page& page, Report& report, std::vector<std::string>& texts) {
     bool found = false;
     try {
         for (auto widget = page.first_widget(); widget; widget = page.next_widget(widget)) {
@@ -53,6 +59,7 @@ bool report_form_values(const mu::Page& page, Report& report) {
             // Read before anything is written, so a failure leaves no half finding.
             const std::string name = page.field_name(widget);
             found = true;
+            texts.emplace_back(text);
             report.line("[!] Nalezen text ve formulářovém poli:");
             report.line("    Název pole: " + name);
             report.line("    Hodnota: '" + std::string(text) + "'");
@@ -62,8 +69,10 @@ bool report_form_values(const mu::Page& page, Report& report) {
     return found;
 }
 
-bool report_texts(const std::vector<std::string>& texts, const char* heading, Report& report) {
+bool report_texts(const std::vector<std::string>& texts, const char* heading, Report& report,
+                  std::vector<std::string>& written) {
     for (const std::string& text : texts) {
+        written.push_back(text);
         report.line(heading);
         report.line("    Text: '" + text + "'");
     }
@@ -73,41 +82,111 @@ bool report_texts(const std::vector<std::string>& texts, const char* heading, Re
 // What the span checks look at: the page is interpreted once, and its
 // drawings and text are each taken from that one interpretation. Each part
 // that fails is left empty.
+// The visibility stage replays the same list and needs the characters'
+// origins as well.
 struct PageContent {
+    mu::DisplayList list;
     std::vector<Drawing> drawings;
     std::vector<TextBlock> blocks;
+    SpanOrigins origins;
 };
 
-PageContent read_page_content(const mu::Page& page, const fz_rect& page_box) {
+PageContent read_page_content(const mu::Page& page, const fz_rect& page_box, bool with_origins) {
     PageContent content;
     fz_context* ctx = page.context();
-    std::optional<mu::DisplayList> list;
     try {
-        list.emplace(mu::load_display_list(ctx, page.get()));
+        content.list = mu::load_display_list(ctx, page.get());
     } catch (const PdfError&) {
         return content;
     }
     try {
-        content.drawings = mu::collect_drawings(ctx, list->get());
+        content.drawings = mu::collect_drawings(ctx, content.list.get());
     } catch (const PdfError&) {
     }
     try {
-        content.blocks = mu::extract_text_blocks(ctx, list->get(), page_box);
+        content.blocks =
+            mu::extract_text_blocks(ctx, content.list.get(), page_box, with_origins ? &content.origins : nullptr);
     } catch (const PdfError&) {
+        content.origins.clear();
     }
     return content;
 }
 
+// What the page's earlier findings named, for the visibility stage.
+struct PageLog {
+    std::vector<std::string> texts;
+    std::vector<SpanFindingRef> span_findings;
+};
+
+// The page's text with every layer on, when the document has layers.
+struct AllLayersText {
+    std::vector<TextBlock> blocks;
+    SpanOrigins origins;
+};
+
+std::optional<AllLayersText> read_all_layers_text(const mu::Document& doc, const mu::Page& page,
+                                                  const fz_rect& page_box) {
+    try {
+        const mu::AllLayersOn all_on(doc);
+        const mu::DisplayList list = mu::load_display_list(page.context(), page.get());
+        AllLayersText text;
+        text.blocks = mu::extract_text_blocks(page.context(), list.get(), page_box, &text.origins);
+        return text;
+    } catch (const PdfError&) {
+        return std::nullopt;
+    }
+}
+
+// The paint-order stage: findings the span checks cannot make, and notices
+// where the rendering contradicts them. A page whose painting cannot be
+// recorded gets nothing from it.
+bool report_visibility(const mu::Document& doc, const mu::Page& page, const PageContent& content,
+                       const fz_rect& page_box, bool has_layers, const PageLog& log, Report& report) {
+    if (!content.list) return false;
+    fz_context* ctx = page.context();
+    PagePaint paint;
+    try {
+        paint = mu::record_page_paint(ctx, content.list.get());
+    } catch (const PdfError&) {
+        return false;
+    }
+    std::optional<AllLayersText> all_layers;
+    if (has_layers) all_layers = read_all_layers_text(doc, page, page_box);
+    mu::ListBackgroundSampler sampler(ctx, content.list.get());
+
+    VisibilityInput input;
+    input.blocks = &content.blocks;
+    input.origins = &content.origins;
+    input.paint = &paint;
+    input.page_box = mu::to_rect(page_box);
+    input.reported_texts = &log.texts;
+    input.span_findings = &log.span_findings;
+    if (all_layers) {
+        input.all_layers_blocks = &all_layers->blocks;
+        input.all_layers_origins = &all_layers->origins;
+    }
+    input.sampler = &sampler;
+
+    bool found = false;
+    for (const VisibilityRecord& record : check_visibility(input)) {
+        found |= !record.notice;
+        report.line(record.head);
+        for (const std::string& detail : record.details) report.line(detail);
+    }
+    return found;
+}
+
 // The checks of one loaded page, in report order.
 bool analyze_page(const mu::Document& doc, const mu::Page& page, const std::set<int>& hidden_layers_xref,
-                  Report& report) {
+                  bool has_layers, const AnalysisOptions& options, Report& report) {
     bool found = false;
     // The text page is laid out on the page rectangle, so it is taken first.
     const fz_rect page_box = page.bound();
-    const PageContent content = read_page_content(page, page_box);
+    const PageContent content = read_page_content(page, page_box, options.extra_checks);
+    PageLog log;
 
-    found |= report_annotation_notes(page, report);
-    found |= report_form_values(page, report);
+    found |= report_annotation_notes(page, report, log.texts);
+    found |= report_form_values(page, report, log.texts);
 
     const mu::PageSyntaxReader syntax(doc, page);
     const std::vector<AlphaSuspect> suspects = detect_low_alpha_extgstate(syntax);
@@ -118,16 +197,19 @@ bool analyze_page(const mu::Document& doc, const mu::Page& page, const std::set<
             report.line("    " + s.gs_name + ": /" + s.key + " = " + format_shortest(s.val));
     }
     found |= report_texts(extract_hidden_layer_texts(syntax, hidden_layers_xref),
-                          "[!] Nalezen skrytý text (v neviditelné vrstvě):", report);
-    found |= report_texts(extract_render_mode_3_texts(syntax), "[!] Nalezen skrytý text (rendering mód 3):", report);
+                          "[!] Nalezen skrytý text (v neviditelné vrstvě):", report, log.texts);
+    found |= report_texts(extract_render_mode_3_texts(syntax), "[!] Nalezen skrytý text (rendering mód 3):", report,
+                          log.texts);
 
     found |= detect_invisible_spans(mu::to_rect(page_box), content.blocks, content.drawings, report);
+    if (options.extra_checks)
+        found |= report_visibility(doc, page, content, page_box, has_layers, log, report);
     return found;
 }
 
 }  // namespace
 
-bool analyze_pdf_the_correct_way(const std::string& pdf_path, Report& report) {
+bool analyze_pdf_the_correct_way(const std::string& pdf_path, Report& report, const AnalysisOptions& options) {
     if (!file_exists(pdf_path)) {
         report.line("Chyba: Soubor '" + pdf_path + "' neexistuje.");
         return true;
@@ -152,6 +234,16 @@ bool analyze_pdf_the_correct_way(const std::string& pdf_path, Report& report) {
     const std::set<int> hidden_layers_xref = doc.off_optional_content_groups();
     if (!hidden_layers_xref.empty()) report.line("\nINFO: V dokumentu byly nalezeny neviditelné vrstvy.");
 
+    // Layers MuPDF switches off hide text from the normal run; the
+    // visibility stage runs such pages a second time with all of them on.
+    bool has_layers = false;
+    if (options.extra_checks) {
+        try {
+            has_layers = mu::count_layers(doc) > 0;
+        } catch (const PdfError&) {
+        }
+    }
+
     const int page_count = doc.count_pages();
     for (int index = 0; index < page_count; ++index) {
         const int page_num = index + 1;
@@ -165,7 +257,7 @@ bool analyze_pdf_the_correct_way(const std::string& pdf_path, Report& report) {
                         e.what() + "). Označuji dokument jako podezřelý.");
             continue;
         }
-        hidden_text_found |= analyze_page(doc, *page, hidden_layers_xref, report);
+        hidden_text_found |= analyze_page(doc, *page, hidden_layers_xref, has_layers, options, report);
     }
 
     report.line("\n--------------------");

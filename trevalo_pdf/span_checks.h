@@ -4,7 +4,8 @@
 // shape. Geometry and colour only; no rendering, no painting order.
 //
 // Plain data in, report lines out: MuPDF is reached elsewhere
-// (trevalo_pdf/mupdf/page_geometry.h turns a page into these values).
+// (trevalo_pdf/mupdf/text_extraction.h and drawings.h turn a page into
+// these values).
 
 #include <array>
 #include <optional>

@@ -22,6 +22,7 @@ constexpr const char* USAGE = "usage: lumivex --worker [-h] [--mem-limit-mb MEM_
 struct WorkerArgs {
     std::optional<long long> mem_limit_mb;
     std::string pdf_path;
+    bool no_extra_checks = false;
 };
 
 // Fills `args` from `argv`; returns an exit status when the run ends here
@@ -31,6 +32,8 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
     app.set_help_flag("-h,--help", "Zobrazit tuto napovedu a skoncit");
     app.add_option("--mem-limit-mb", args.mem_limit_mb, "Limit adresniho prostoru workeru v MiB")
         ->type_name("MEM_LIMIT_MB");
+    app.add_flag("--no-extra-checks", args.no_extra_checks,
+                 "Jen predepsane kontroly: bez kontroly viditelnosti podle poradi vykreslovani");
     app.add_option("pdf_path", args.pdf_path, "Cesta k PDF souboru")->required()->type_name("");
 
     std::vector<std::string> reversed(argv.rbegin(), argv.rend());  // CLI11 consumes from the back
@@ -65,7 +68,9 @@ int _worker_main(const std::vector<std::string>& argv) {
 
     Report report(std::cout);
     try {
-        return analyze_pdf_the_correct_way(args.pdf_path, report) ? STATUS_SUSPICIOUS : STATUS_CLEAN;
+        AnalysisOptions options;
+        options.extra_checks = !args.no_extra_checks;
+        return analyze_pdf_the_correct_way(args.pdf_path, report, options) ? STATUS_SUSPICIOUS : STATUS_CLEAN;
     } catch (const std::bad_alloc& e) {
         std::cerr << "Chyba: analyzu nelze dokoncit, dosla pamet (" << e.what() << ")." << std::endl;
     } catch (const std::exception& e) {

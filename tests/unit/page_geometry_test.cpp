@@ -1,4 +1,6 @@
-#include "trevalo_pdf/mupdf/page_geometry.h"
+#include "trevalo_pdf/mupdf/display_list.h"
+#include "trevalo_pdf/mupdf/drawings.h"
+#include "trevalo_pdf/mupdf/text_extraction.h"
 
 #include <gtest/gtest.h>
 

@@ -6,26 +6,22 @@
 #include <unistd.h>
 
 #include <map>
+#include <utility>
 
 #include "trevalo_pdf/errors.h"
-#include "trevalo_pdf/mupdf/error.h"
+#include "trevalo_pdf/mupdf/guard.h"
 
 namespace lumivex::mu {
 
 namespace {
 
-std::string buffer_to_string(fz_context* ctx, fz_buffer* buffer) {
+// Copies the buffer's bytes and drops it.
+std::string take_buffer(fz_context* ctx, fz_buffer* buffer) {
+    const OwnedBuffer owned(ctx, buffer);
     unsigned char* data = nullptr;
     const std::size_t length = fz_buffer_storage(ctx, buffer, &data);
     return std::string(reinterpret_cast<const char*>(data), length);
 }
-
-// Owns a fz_buffer for the few lines between a guarded call and the copy.
-struct BufferOwner {
-    fz_context* ctx;
-    fz_buffer* buffer;
-    ~BufferOwner() { fz_drop_buffer(ctx, buffer); }
-};
 
 // Files up to this size are read through a memory mapping: MuPDF then finds
 // each object without a seek and a read call of its own, which dominates the
@@ -63,15 +59,15 @@ struct Document::MappedFile {
 // ---------------------------------------------------------------- Document
 
 Document::Document(fz_context* ctx, fz_document* doc, std::unique_ptr<MappedFile> mapping)
-    : ctx_(ctx), doc_(doc), pdf_(pdf_specifics(ctx, doc)), mapping_(std::move(mapping)) {}
+    : ctx_(ctx), mapping_(std::move(mapping)), doc_(ctx, doc), pdf_(pdf_specifics(ctx, doc)) {}
 
 Document::Document(Document&& other) noexcept
-    : ctx_(other.ctx_), doc_(other.doc_), pdf_(other.pdf_), mapping_(std::move(other.mapping_)) {
-    other.doc_ = nullptr;
-    other.pdf_ = nullptr;
-}
+    : ctx_(other.ctx_),
+      mapping_(std::move(other.mapping_)),
+      doc_(std::move(other.doc_)),
+      pdf_(std::exchange(other.pdf_, nullptr)) {}
 
-Document::~Document() { fz_drop_document(ctx_, doc_); }
+Document::~Document() = default;
 
 Document Document::open(const Context& context, const std::string& path) {
     fz_context* ctx = context.get();
@@ -99,28 +95,16 @@ Document Document::open(const Context& context, const std::string& path) {
 }
 
 int Document::count_pages() const {
-    int count = 0;
-    fz_var(count);
-    fz_try(ctx_) count = fz_count_pages(ctx_, doc_);
-    fz_catch(ctx_) throw_caught(ctx_);
-    return count;
+    return guarded_call(ctx_, [&] { return fz_count_pages(ctx_, doc_.get()); });
 }
 
 Page Document::load_page(int index) const {
-    fz_page* page = nullptr;
-    fz_var(page);
-    fz_try(ctx_) page = fz_load_page(ctx_, doc_, index);
-    fz_catch(ctx_) throw_caught(ctx_);
-    return Page(ctx_, page);
+    return Page(ctx_, guarded_call(ctx_, [&] { return fz_load_page(ctx_, doc_.get(), index); }));
 }
 
 int Document::xref_length() const {
     if (!pdf_) return 0;
-    int length = 0;
-    fz_var(length);
-    fz_try(ctx_) length = pdf_xref_len(ctx_, pdf_);
-    fz_catch(ctx_) throw_caught(ctx_);
-    return length;
+    return guarded_call(ctx_, [&] { return pdf_xref_len(ctx_, pdf_); });
 }
 
 std::string Document::object_text(int num, bool tight) const {
@@ -146,65 +130,46 @@ std::string Document::object_text(int num, bool tight) const {
         fz_drop_buffer(ctx_, buffer);
         throw_caught(ctx_);
     }
-    BufferOwner owner{ctx_, buffer};
-    return buffer_to_string(ctx_, buffer);
+    return take_buffer(ctx_, buffer);
 }
 
 std::string Document::stream_data(int num) const {
     if (!pdf_) throw PdfError("not a PDF document");
-    fz_buffer* buffer = nullptr;
-    fz_var(buffer);
-    fz_try(ctx_) buffer = pdf_load_stream_number(ctx_, pdf_, num);
-    fz_catch(ctx_) throw_caught(ctx_);
-    BufferOwner owner{ctx_, buffer};
-    return buffer_to_string(ctx_, buffer);
+    return take_buffer(ctx_, guarded_call(ctx_, [&] { return pdf_load_stream_number(ctx_, pdf_, num); }));
 }
 
 void Document::mark_object_cache() const {
     if (!pdf_) return;
-    fz_try(ctx_) pdf_mark_xref(ctx_, pdf_);
-    fz_catch(ctx_) throw_caught(ctx_);
+    guarded_call(ctx_, [&] { pdf_mark_xref(ctx_, pdf_); });
 }
 
 void Document::trim_object_cache() const {
     if (!pdf_) return;
-    fz_try(ctx_) pdf_clear_xref_to_mark(ctx_, pdf_);
-    fz_catch(ctx_) throw_caught(ctx_);
+    guarded_call(ctx_, [&] { pdf_clear_xref_to_mark(ctx_, pdf_); });
 }
 
 std::string Document::stream_data(ObjRef stream) const {
     if (!stream) throw PdfError("object is not a stream");
-    fz_buffer* buffer = nullptr;
-    fz_var(buffer);
-    fz_try(ctx_) buffer = pdf_load_stream(ctx_, stream.get());
-    fz_catch(ctx_) throw_caught(ctx_);
-    BufferOwner owner{ctx_, buffer};
-    return buffer_to_string(ctx_, buffer);
+    return take_buffer(ctx_, guarded_call(ctx_, [&] { return pdf_load_stream(ctx_, stream.get()); }));
 }
 
 std::optional<std::string> Document::info_entry(const char* key) const {
     const std::string name = std::string("info:") + key;
-    int size = -1;
-    fz_var(size);
-    fz_try(ctx_) size = fz_lookup_metadata(ctx_, doc_, name.c_str(), nullptr, 0);
-    fz_catch(ctx_) throw_caught(ctx_);
+    const char* c_name = name.c_str();
+    fz_document* doc = doc_.get();
+    const int size = guarded_call(ctx_, [&] { return fz_lookup_metadata(ctx_, doc, c_name, nullptr, 0); });
     if (size <= 0) return std::nullopt;
 
     std::string value(static_cast<std::size_t>(size), '\0');
     char* data = value.data();
-    fz_try(ctx_) fz_lookup_metadata(ctx_, doc_, name.c_str(), data, size);
-    fz_catch(ctx_) throw_caught(ctx_);
+    guarded_call(ctx_, [&] { fz_lookup_metadata(ctx_, doc, c_name, data, size); });
     value.resize(static_cast<std::size_t>(size) - 1);
     return value;
 }
 
 ObjRef Document::catalog() const {
     if (!pdf_) return {};
-    pdf_obj* root = nullptr;
-    fz_var(root);
-    fz_try(ctx_) root = pdf_dict_get(ctx_, pdf_trailer(ctx_, pdf_), PDF_NAME(Root));
-    fz_catch(ctx_) throw_caught(ctx_);
-    return {ctx_, root};
+    return {ctx_, guarded_call(ctx_, [&] { return pdf_dict_get(ctx_, pdf_trailer(ctx_, pdf_), PDF_NAME(Root)); })};
 }
 
 std::set<int> Document::off_optional_content_groups() const {
@@ -235,21 +200,13 @@ std::set<int> Document::off_optional_content_groups() const {
 
 // -------------------------------------------------------------------- Page
 
-Page::Page(fz_context* ctx, fz_page* page) : ctx_(ctx), page_(page), pdf_(pdf_page_from_fz_page(ctx, page)) {}
+Page::Page(fz_context* ctx, fz_page* page) : ctx_(ctx), page_(ctx, page), pdf_(pdf_page_from_fz_page(ctx, page)) {}
 
-Page::Page(Page&& other) noexcept : ctx_(other.ctx_), page_(other.page_), pdf_(other.pdf_) {
-    other.page_ = nullptr;
-    other.pdf_ = nullptr;
-}
-
-Page::~Page() { fz_drop_page(ctx_, page_); }
+Page::Page(Page&& other) noexcept
+    : ctx_(other.ctx_), page_(std::move(other.page_)), pdf_(std::exchange(other.pdf_, nullptr)) {}
 
 fz_rect Page::bound() const {
-    fz_rect box = fz_empty_rect;
-    fz_var(box);
-    fz_try(ctx_) box = fz_bound_page(ctx_, page_);
-    fz_catch(ctx_) throw_caught(ctx_);
-    return box;
+    return guarded_call(ctx_, [&] { return fz_bound_page(ctx_, page_.get()); });
 }
 
 int Page::object_number() const {
@@ -272,59 +229,34 @@ std::vector<int> Page::content_stream_numbers() const {
 
 AnnotationRef Page::first_annotation() const {
     if (!pdf_) return {};
-    pdf_annot* annot = nullptr;
-    fz_var(annot);
-    fz_try(ctx_) annot = pdf_first_annot(ctx_, pdf_);
-    fz_catch(ctx_) throw_caught(ctx_);
-    return {annot};
+    return {guarded_call(ctx_, [&] { return pdf_first_annot(ctx_, pdf_); })};
 }
 
 AnnotationRef Page::next_annotation(AnnotationRef current) const {
-    pdf_annot* annot = nullptr;
-    fz_var(annot);
-    fz_try(ctx_) annot = pdf_next_annot(ctx_, current.annot);
-    fz_catch(ctx_) throw_caught(ctx_);
-    return {annot};
+    return {guarded_call(ctx_, [&] { return pdf_next_annot(ctx_, current.annot); })};
 }
 
 std::string Page::annotation_contents(AnnotationRef annot) const {
-    const char* text = nullptr;
-    fz_var(text);
-    fz_try(ctx_) text = pdf_annot_contents(ctx_, annot.annot);
-    fz_catch(ctx_) throw_caught(ctx_);
+    const char* text = guarded_call(ctx_, [&] { return pdf_annot_contents(ctx_, annot.annot); });
     return text ? std::string(text) : std::string();
 }
 
 AnnotationRef Page::first_widget() const {
     if (!pdf_) return {};
-    pdf_annot* widget = nullptr;
-    fz_var(widget);
-    fz_try(ctx_) widget = pdf_first_widget(ctx_, pdf_);
-    fz_catch(ctx_) throw_caught(ctx_);
-    return {widget};
+    return {guarded_call(ctx_, [&] { return pdf_first_widget(ctx_, pdf_); })};
 }
 
 AnnotationRef Page::next_widget(AnnotationRef current) const {
-    pdf_annot* widget = nullptr;
-    fz_var(widget);
-    fz_try(ctx_) widget = pdf_next_widget(ctx_, current.annot);
-    fz_catch(ctx_) throw_caught(ctx_);
-    return {widget};
+    return {guarded_call(ctx_, [&] { return pdf_next_widget(ctx_, current.annot); })};
 }
 
 std::string Page::field_value(AnnotationRef widget) const {
-    const char* value = nullptr;
-    fz_var(value);
-    fz_try(ctx_) value = pdf_field_value(ctx_, pdf_annot_obj(ctx_, widget.annot));
-    fz_catch(ctx_) throw_caught(ctx_);
+    const char* value = guarded_call(ctx_, [&] { return pdf_field_value(ctx_, pdf_annot_obj(ctx_, widget.annot)); });
     return value ? std::string(value) : std::string();
 }
 
 std::string Page::field_name(AnnotationRef widget) const {
-    char* name = nullptr;
-    fz_var(name);
-    fz_try(ctx_) name = pdf_field_name(ctx_, pdf_annot_obj(ctx_, widget.annot));
-    fz_catch(ctx_) throw_caught(ctx_);
+    char* name = guarded_call(ctx_, [&] { return pdf_field_name(ctx_, pdf_annot_obj(ctx_, widget.annot)); });
     std::string result = name ? name : "";
     fz_free(ctx_, name);
     return result;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "trevalo_pdf/mupdf/context.h"
+#include "trevalo_pdf/mupdf/guard.h"
 #include "trevalo_pdf/mupdf/object.h"
 
 namespace lumivex::mu {
@@ -33,7 +34,7 @@ public:
     ~Document();
 
     fz_context* ctx() const { return ctx_; }
-    fz_document* get() const { return doc_; }
+    fz_document* get() const { return doc_.get(); }
     /// The PDF side of the document, or null for other formats.
     pdf_document* pdf() const { return pdf_; }
 
@@ -72,9 +73,9 @@ private:
     Document(fz_context* ctx, fz_document* doc, std::unique_ptr<MappedFile> mapping);
 
     fz_context* ctx_;
-    fz_document* doc_;
+    std::unique_ptr<MappedFile> mapping_;  // the file's bytes, when read from memory; outlives doc_
+    OwnedDocument doc_;
     pdf_document* pdf_;
-    std::unique_ptr<MappedFile> mapping_;  // the file's bytes, when read from memory
 };
 
 class Page {
@@ -82,10 +83,9 @@ public:
     Page(Page&& other) noexcept;
     Page& operator=(Page&&) = delete;
     Page(const Page&) = delete;
-    ~Page();
 
     fz_context* context() const { return ctx_; }
-    fz_page* get() const { return page_; }
+    fz_page* get() const { return page_.get(); }
     /// The PDF side of the page, or null for other formats.
     pdf_page* pdf() const { return pdf_; }
 
@@ -116,7 +116,7 @@ private:
     Page(fz_context* ctx, fz_page* page);
 
     fz_context* ctx_;
-    fz_page* page_;
+    OwnedPage page_;
     pdf_page* pdf_;
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+// What a page paints, in painting order, as the visibility checks read it:
+// a device of our own replays the page's display list and records every
+// text item with the state in force (rendering mode, alpha, blend mode,
+// clip, soft masks) and every paint that can lie over or under text.
+
+#include <optional>
+
+#include "trevalo_pdf/mupdf/mupdf.h"
+#include "trevalo_pdf/visibility_checks.h"
+
+namespace lumivex::mu {
+
+/// Replays `list` into the recording device. Throws PdfError or OutOfMemory.
+PagePaint record_page_paint(fz_context* ctx, fz_display_list* list);
+
+/// Finds the colour under a box by rendering that box of the page, without
+/// its text, at a low resolution and taking the median of each channel.
+/// A box whose rendering fails gives nothing.
+class ListBackgroundSampler : public BackgroundSampler {
+public:
+    ListBackgroundSampler(fz_context* ctx, fz_display_list* list) : ctx_(ctx), list_(list) {}
+    std::optional<RgbColor> sample(const Rect& box) override;
+
+private:
+    fz_context* ctx_;
+    fz_display_list* list_;
+};
+
+}  // namespace lumivex::mu

@@ -1,0 +1,411 @@
+#include "trevalo_pdf/visibility_checks.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "trevalo_pdf/number_format.h"
+#include "trevalo_pdf/text_util.h"
+
+namespace lumivex {
+
+namespace {
+
+constexpr std::string_view EXEMPT_PREFIX = "Testovaci PDF";
+
+// A glyph is cut away when less than this share of its ink lies inside the
+// clip in force (the clip is known by its box, which is never smaller than
+// the clip itself, so the rule errs towards "visible").
+constexpr double CLIP_VISIBLE_SHARE = 0.2;
+// A later paint hides a glyph, and an earlier one is its background, when it
+// covers this share of the glyph's ink box.
+constexpr double COVER_SHARE = 0.95;
+// Ink narrower or lower than this share of the em leaves no visible shape:
+// the thinnest ordinary glyphs (rules, dashes, the letter l) are at about
+// five per cent, text squeezed by Tz 1 or a flat matrix at one or below.
+constexpr double NO_SHAPE_SHARE = 0.02;
+// A span finding is contradicted when its text is visible with at least the
+// contrast asked of graphical objects (WCAG 1.4.11).
+constexpr double PLAINLY_VISIBLE_RATIO = 3.0;
+// An image covering this share of the page is a page-sized image (a scan).
+constexpr double PAGE_IMAGE_SHARE = 0.9;
+// Most background renders per page: a page full of text over pictures is
+// judged on its first spans only, so the time stays bounded.
+constexpr int MAX_SAMPLES_PER_PAGE = 64;
+
+const char* const KIND_INVISIBLE_MODE = "invisible_mode";
+const char* const KIND_CLIPPED = "clipped";
+const char* const KIND_COVERED_LATER = "covered_later";
+const char* const KIND_LOW_CONTRAST = "low_contrast";
+const char* const KIND_TRANSPARENT = "transparent";
+const char* const KIND_NO_GLYPH_SHAPE = "no_glyph_shape";
+const char* const KIND_SWITCHED_OFF_LAYER = "switched_off_layer";
+const char* const KIND_VISIBLE_DESPITE_FINDINGS = "visible_despite_findings";
+const char* const KIND_OCR_LAYER = "ocr_layer";
+
+// Glyph verdicts, most decisive first; a span takes its glyphs' commonest.
+enum class Verdict : std::uint8_t {
+    invisible_mode,
+    transparent,
+    no_glyph_shape,
+    clipped,
+    covered_later,
+    low_contrast,
+    visible,
+};
+constexpr std::size_t HIDDEN_VERDICTS = 6;
+
+struct VerdictInfo {
+    const char* kind;
+    const char* head;
+};
+
+constexpr VerdictInfo VERDICTS[HIDDEN_VERDICTS] = {
+    {KIND_INVISIBLE_MODE, "[!] Nalezen skrytý text (neviditelný režim vykreslení):"},
+    {KIND_TRANSPARENT, "[!] Nalezen skrytý text (průhledný):"},
+    {KIND_NO_GLYPH_SHAPE, "[!] Nalezen skrytý text (znaky bez viditelného tvaru):"},
+    {KIND_CLIPPED, "[!] Nalezen skrytý text (mimo ořezovou cestu):"},
+    {KIND_COVERED_LATER, "[!] Nalezen skrytý text (překrytý později kresleným obsahem):"},
+    {KIND_LOW_CONTRAST, "[!] Nalezen skrytý text (splývá s pozadím):"},
+};
+
+// Span findings that the rendering can contradict: those about shapes near
+// or over the text, and light text (which may stand on a dark background).
+bool contradictable(const std::string& kind) {
+    return kind == "covered" || kind == "same_color" || kind == "near_shape" || kind == "light_text";
+}
+
+std::uint64_t origin_key(CharOrigin o) {
+    return (std::uint64_t{std::bit_cast<std::uint32_t>(o.x)} << 32) | std::bit_cast<std::uint32_t>(o.y);
+}
+
+double share_covered(const Rect& by, const Rect& box) {
+    const double area = box.area();
+    return area > 0 ? by.overlap(box).area() / area : 0.0;
+}
+
+double linear_channel(double c) {
+    c = std::clamp(c, 0.0, 1.0);
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const RgbColor& c) {
+    return 0.2126 * linear_channel(c[0]) + 0.7152 * linear_channel(c[1]) + 0.0722 * linear_channel(c[2]);
+}
+
+// A coarse grid over the paints, so that a glyph is compared only with the
+// paints that can reach it. Paints spread over many cells are kept apart.
+class PaintGrid {
+public:
+    PaintGrid(const std::vector<Paint>& paints, const Rect& page_box) : paints_(paints) {
+        origin_x_ = page_box.x0;
+        origin_y_ = page_box.y0;
+        cell_w_ = std::max(page_box.width() / COLS, 1.0);
+        cell_h_ = std::max(page_box.height() / ROWS, 1.0);
+        cells_.resize(COLS * ROWS);
+        for (std::uint32_t i = 0; i < paints.size(); ++i) {
+            const Rect& a = paints[i].area;
+            if (!a.is_finite() || a.area() <= 0) continue;
+            const auto [c0, c1, r0, r1] = range(a);
+            if ((c1 - c0 + 1) * (r1 - r0 + 1) > MAX_CELLS) {
+                wide_.push_back(i);
+                continue;
+            }
+            for (std::size_t r = r0; r <= r1; ++r)
+                for (std::size_t c = c0; c <= c1; ++c) cells_[r * COLS + c].push_back(i);
+        }
+    }
+
+    /// Calls `f(paint)` for every paint that can intersect `box`, in no
+    /// particular order and possibly more than once.
+    template <typename F>
+    void for_each_near(const Rect& box, const F& f) const {
+        for (const std::uint32_t i : wide_) f(paints_[i]);
+        if (!box.is_finite()) return;
+        const auto [c0, c1, r0, r1] = range(box);
+        for (std::size_t r = r0; r <= r1; ++r)
+            for (std::size_t c = c0; c <= c1; ++c)
+                for (const std::uint32_t i : cells_[r * COLS + c]) f(paints_[i]);
+    }
+
+private:
+    static constexpr std::size_t COLS = 16;
+    static constexpr std::size_t ROWS = 16;
+    static constexpr std::size_t MAX_CELLS = 16;
+
+    struct Range {
+        std::size_t c0, c1, r0, r1;
+    };
+    std::size_t cell(double v, double origin, double size, std::size_t count) const {
+        const double k = std::floor((v - origin) / size);
+        if (!(k > 0)) return 0;
+        return k >= static_cast<double>(count - 1) ? count - 1 : static_cast<std::size_t>(k);
+    }
+    Range range(const Rect& r) const {
+        return {cell(r.x0, origin_x_, cell_w_, COLS), cell(r.x1, origin_x_, cell_w_, COLS),
+                cell(r.y0, origin_y_, cell_h_, ROWS), cell(r.y1, origin_y_, cell_h_, ROWS)};
+    }
+
+    const std::vector<Paint>& paints_;
+    double origin_x_ = 0, origin_y_ = 0, cell_w_ = 1, cell_h_ = 1;
+    std::vector<std::vector<std::uint32_t>> cells_;
+    std::vector<std::uint32_t> wide_;
+};
+
+struct SpanJudgement {
+    bool judged = false;           // at least one glyph of the span was found
+    std::optional<Verdict> hidden; // set when every glyph is hidden
+    double contrast = 0;           // for low_contrast: the span's contrast
+    bool plainly_visible = false;
+};
+
+class Judge {
+public:
+    explicit Judge(const VisibilityInput& in)
+        : in_(in), paint_(*in.paint), grid_(paint_.paints, in.page_box) {
+        next_.assign(paint_.glyphs.size(), -1);
+        by_origin_.reserve(paint_.glyphs.size());
+        for (std::size_t i = 0; i < paint_.glyphs.size(); ++i) {
+            const auto [it, inserted] = by_origin_.try_emplace(origin_key(paint_.glyphs[i].origin),
+                                                               static_cast<std::int32_t>(i));
+            if (!inserted) {
+                next_[i] = it->second;
+                it->second = static_cast<std::int32_t>(i);
+            }
+        }
+        for (const Paint& p : paint_.paints) {
+            if (p.kind == PaintKind::image && share_covered(p.area, in.page_box) >= PAGE_IMAGE_SHARE)
+                page_image_ = true;
+        }
+    }
+
+    bool page_image() const { return page_image_; }
+    bool paints(CharOrigin o) const { return by_origin_.count(origin_key(o)) != 0; }
+
+    SpanJudgement judge(const Span& span, const std::vector<CharOrigin>& origins) {
+        SpanJudgement result;
+        std::array<int, HIDDEN_VERDICTS + 1> counts{};
+        Rect ink{};
+        bool have_ink = false;
+        std::optional<std::size_t> order;
+        const TextPaint* text = nullptr;
+        std::size_t index = 0;
+        for (std::size_t pos = 0; pos < span.text.size() && index < origins.size(); ++index) {
+            const Utf8Char ch = decode_utf8_at(span.text, pos);
+            pos += ch.length;
+            if (is_white_space(ch.cp)) continue;
+            const auto it = by_origin_.find(origin_key(origins[index]));
+            if (it == by_origin_.end()) continue;
+            // The same glyph may be painted more than once (fill and clip,
+            // fake bold): it is as visible as its most visible painting.
+            Verdict best = Verdict::invisible_mode;
+            const GlyphPaint* best_glyph = nullptr;
+            for (std::int32_t g = it->second; g >= 0; g = next_[static_cast<std::size_t>(g)]) {
+                const GlyphPaint& glyph = paint_.glyphs[static_cast<std::size_t>(g)];
+                const Verdict v = judge_glyph(glyph);
+                if (!best_glyph || v > best) {
+                    best = v;
+                    best_glyph = &glyph;
+                }
+            }
+            ++counts[static_cast<std::size_t>(best)];
+            if (best == Verdict::visible) {
+                ink = have_ink ? union_of(ink, best_glyph->ink) : best_glyph->ink;
+                have_ink = true;
+                text = &paint_.texts[best_glyph->text];
+                order = text->order;
+            }
+        }
+        int total = 0;
+        for (int c : counts) total += c;
+        if (total == 0) return result;
+        result.judged = true;
+
+        // The glyphs still visible are judged together against what lies
+        // under them.
+        std::optional<double> contrast;
+        if (have_ink && text) contrast = span_contrast(*text, *order, ink);
+        if (contrast && *contrast < LOW_CONTRAST_RATIO) {
+            counts[static_cast<std::size_t>(Verdict::low_contrast)] += counts[static_cast<std::size_t>(Verdict::visible)];
+            counts[static_cast<std::size_t>(Verdict::visible)] = 0;
+            result.contrast = *contrast;
+        }
+        if (counts[static_cast<std::size_t>(Verdict::visible)] == 0) {
+            std::size_t best = 0;
+            for (std::size_t v = 1; v < HIDDEN_VERDICTS; ++v)
+                if (counts[v] > counts[best]) best = v;
+            result.hidden = static_cast<Verdict>(best);
+        } else if (counts[static_cast<std::size_t>(Verdict::visible)] == total) {
+            result.plainly_visible = contrast && *contrast >= PLAINLY_VISIBLE_RATIO;
+        }
+        return result;
+    }
+
+private:
+    static Rect union_of(const Rect& a, const Rect& b) {
+        return Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+    }
+
+    Verdict judge_glyph(const GlyphPaint& g) const {
+        const TextPaint& t = paint_.texts[g.text];
+        if (t.mode != TextMode::fill) return Verdict::invisible_mode;
+        if (t.masked_out || t.alpha < TRANSPARENT_ALPHA) return Verdict::transparent;
+        const double min_extent = std::min(g.ink.width(), g.ink.height());
+        if (!g.ink.is_finite() || min_extent <= 0 || min_extent < NO_SHAPE_SHARE * g.em)
+            return Verdict::no_glyph_shape;
+        if (t.clip && share_covered(*t.clip, g.ink) < CLIP_VISIBLE_SHARE) return Verdict::clipped;
+        bool covered = false;
+        grid_.for_each_near(g.ink, [&](const Paint& p) {
+            if (!covered && p.order > t.order && p.opaque && p.exact && share_covered(p.area, g.ink) >= COVER_SHARE)
+                covered = true;
+        });
+        return covered ? Verdict::covered_later : Verdict::visible;
+    }
+
+    // The contrast of the text against the last paint under all of `ink`
+    // before the text; the page is white where nothing was painted.
+    std::optional<double> span_contrast(const TextPaint& text, std::size_t order, const Rect& ink) {
+        if (!text.color_known) return std::nullopt;
+        const Paint* under = nullptr;
+        grid_.for_each_near(ink, [&](const Paint& p) {
+            if (p.order < order && (!under || p.order > under->order) && share_covered(p.area, ink) >= COVER_SHARE)
+                under = &p;
+        });
+        RgbColor background{1, 1, 1};
+        if (under) {
+            if (under->exact && under->opaque && under->color) {
+                background = *under->color;
+            } else {
+                if (!in_.sampler || samples_ >= MAX_SAMPLES_PER_PAGE) return std::nullopt;
+                ++samples_;
+                const std::optional<RgbColor> sampled = in_.sampler->sample(ink);
+                if (!sampled) return std::nullopt;
+                background = *sampled;
+            }
+        }
+        return contrast_ratio(text.color, background);
+    }
+
+    const VisibilityInput& in_;
+    const PagePaint& paint_;
+    PaintGrid grid_;
+    std::unordered_map<std::uint64_t, std::int32_t> by_origin_;  // origin -> last glyph painted there
+    std::vector<std::int32_t> next_;                             // glyph -> earlier glyph at its origin
+    bool page_image_ = false;
+    int samples_ = 0;
+};
+
+std::string text_line(std::string_view text) {
+    std::string line = "    Text: '";
+    line += text;
+    line += '\'';
+    return line;
+}
+
+template <typename F>
+void for_each_span(const std::vector<TextBlock>& blocks, const SpanOrigins& origins, const F& f) {
+    std::size_t n = 0;
+    static const std::vector<CharOrigin> NONE;
+    for (const TextBlock& block : blocks) {
+        for (const TextLine& line : block.lines) {
+            for (const Span& span : line.spans) {
+                const std::vector<CharOrigin>& o = n < origins.size() ? origins[n] : NONE;
+                ++n;
+                if (block.type == 0) f(span, o);
+            }
+        }
+    }
+}
+
+bool exempt(std::string_view text) { return text.empty() || text.starts_with(EXEMPT_PREFIX); }
+
+}  // namespace
+
+double contrast_ratio(const RgbColor& a, const RgbColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
+    std::vector<VisibilityRecord> records;
+    if (!in.blocks || !in.origins || !in.paint) return records;
+    std::set<std::string, std::less<>> reported;
+    if (in.reported_texts) reported.insert(in.reported_texts->begin(), in.reported_texts->end());
+
+    Judge judge(in);
+    bool scan_text = false;
+    std::set<std::pair<std::string, std::array<double, 4>>> visible_spans;
+    for_each_span(*in.blocks, *in.origins, [&](const Span& span, const std::vector<CharOrigin>& origins) {
+        const std::string_view text = trim(span.text);
+        if (exempt(text)) return;
+        const SpanJudgement j = judge.judge(span, origins);
+        if (j.plainly_visible) {
+            const Rect& b = span.bbox;
+            visible_spans.emplace(std::string(text), std::array<double, 4>{b.x0, b.y0, b.x1, b.y1});
+        }
+        if (!j.hidden) return;
+        if (*j.hidden == Verdict::invisible_mode && judge.page_image()) {
+            scan_text = true;
+            return;
+        }
+        if (reported.count(text)) return;
+        reported.emplace(text);
+        const VerdictInfo& info = VERDICTS[static_cast<std::size_t>(*j.hidden)];
+        std::string detail = text_line(text);
+        if (*j.hidden == Verdict::low_contrast) detail += " (kontrast " + format_fixed2(j.contrast) + ":1)";
+        records.push_back(VisibilityRecord{false, info.kind, info.head, {std::move(detail)}, std::string(text), span.bbox});
+    });
+
+    if (in.all_layers_blocks && in.all_layers_origins) {
+        for_each_span(*in.all_layers_blocks, *in.all_layers_origins,
+                      [&](const Span& span, const std::vector<CharOrigin>& origins) {
+                          const std::string_view text = trim(span.text);
+                          if (exempt(text) || reported.count(text)) return;
+                          bool any = false;
+                          std::size_t index = 0;
+                          for (std::size_t pos = 0; pos < span.text.size() && index < origins.size(); ++index) {
+                              const Utf8Char ch = decode_utf8_at(span.text, pos);
+                              pos += ch.length;
+                              if (is_white_space(ch.cp)) continue;
+                              if (judge.paints(origins[index])) return;  // the normal run paints it
+                              any = true;
+                          }
+                          if (!any) return;
+                          reported.emplace(text);
+                          records.push_back(VisibilityRecord{false, KIND_SWITCHED_OFF_LAYER,
+                                                             "[!] Nalezen skrytý text (ve vypnuté vrstvě):",
+                                                             {text_line(text)}, std::string(text), span.bbox});
+                      });
+    }
+
+    if (in.span_findings && !in.span_findings->empty()) {
+        int contradicted = 0;
+        for (const SpanFindingRef& f : *in.span_findings) {
+            if (!contradictable(f.kind)) continue;
+            const Rect& b = f.rect;
+            if (visible_spans.count({f.text, {b.x0, b.y0, b.x1, b.y1}})) ++contradicted;
+        }
+        if (contradicted > 0) {
+            records.push_back(VisibilityRecord{
+                true, KIND_VISIBLE_DESPITE_FINDINGS,
+                "INFO: Na vykreslené stránce je zřetelně vidět text " + std::to_string(contradicted) + " z " +
+                    std::to_string(in.span_findings->size()) +
+                    " nálezů této strany (tvary pod textem nebo světlý text na tmavém pozadí).",
+                {}, "", std::nullopt});
+        }
+    }
+    if (scan_text) {
+        records.push_back(VisibilityRecord{
+            true, KIND_OCR_LAYER,
+            "INFO: Text v neviditelném režimu leží nad obrázkem celé stránky (pravděpodobně textová vrstva skenu).",
+            {}, "", std::nullopt});
+    }
+    return records;
+}
+
+}  // namespace lumivex
