@@ -82,22 +82,34 @@ bool report_texts(const std::vector<std::string>& texts, const char* heading, Re
 // What the span checks look at: the page is interpreted once, and its
 // drawings and text are each taken from that one interpretation. Each part
 // that fails is left empty.
-// The visibility stage replays the same list and needs the characters'
-// origins as well.
+// With the visibility stage, the page is interpreted through its recording
+// device, which passes every call on to the display list; the stage also
+// needs the characters' origins.
 struct PageContent {
     mu::DisplayList list;
+    std::optional<PagePaint> paint;
     std::vector<Drawing> drawings;
     std::vector<TextBlock> blocks;
     SpanOrigins origins;
 };
 
-PageContent read_page_content(const mu::Page& page, const fz_rect& page_box, bool with_origins) {
+PageContent read_page_content(const mu::Page& page, const fz_rect& page_box, bool extra_checks) {
     PageContent content;
     fz_context* ctx = page.context();
-    try {
-        content.list = mu::load_display_list(ctx, page.get());
-    } catch (const PdfError&) {
-        return content;
+    if (extra_checks) {
+        try {
+            mu::RecordedPage recorded = mu::record_page(ctx, page.get());
+            content.list = std::move(recorded.list);
+            content.paint = std::move(recorded.paint);
+        } catch (const PdfError&) {
+        }
+    }
+    if (!content.list) {
+        try {
+            content.list = mu::load_display_list(ctx, page.get());
+        } catch (const PdfError&) {
+            return content;
+        }
     }
     try {
         content.drawings = mu::collect_drawings(ctx, content.list.get());
@@ -105,7 +117,7 @@ PageContent read_page_content(const mu::Page& page, const fz_rect& page_box, boo
     }
     try {
         content.blocks =
-            mu::extract_text_blocks(ctx, content.list.get(), page_box, with_origins ? &content.origins : nullptr);
+            mu::extract_text_blocks(ctx, content.list.get(), page_box, extra_checks ? &content.origins : nullptr);
     } catch (const PdfError&) {
         content.origins.clear();
     }
@@ -142,14 +154,8 @@ std::optional<AllLayersText> read_all_layers_text(const mu::Document& doc, const
 // recorded gets nothing from it.
 bool report_visibility(const mu::Document& doc, const mu::Page& page, const PageContent& content,
                        const fz_rect& page_box, bool has_layers, const PageLog& log, Report& report) {
-    if (!content.list) return false;
+    if (!content.list || !content.paint) return false;
     fz_context* ctx = page.context();
-    PagePaint paint;
-    try {
-        paint = mu::record_page_paint(ctx, content.list.get());
-    } catch (const PdfError&) {
-        return false;
-    }
     std::optional<AllLayersText> all_layers;
     if (has_layers) all_layers = read_all_layers_text(doc, page, page_box);
     mu::ListBackgroundSampler sampler(ctx, content.list.get());
@@ -157,7 +163,7 @@ bool report_visibility(const mu::Document& doc, const mu::Page& page, const Page
     VisibilityInput input;
     input.blocks = &content.blocks;
     input.origins = &content.origins;
-    input.paint = &paint;
+    input.paint = &*content.paint;
     input.page_box = mu::to_rect(page_box);
     input.reported_texts = &log.texts;
     input.span_findings = &log.span_findings;

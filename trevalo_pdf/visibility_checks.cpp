@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "trevalo_pdf/number_format.h"
@@ -184,6 +185,22 @@ public:
     }
 
     bool page_image() const { return page_image_; }
+
+    /// Text items none of whose characters the extraction delivered (MuPDF
+    /// leaves out text cut away by a clip, for one), judged from their
+    /// glyphs alone: the item's text and the verdict when every glyph is
+    /// hidden.
+    template <typename F>
+    void for_each_unextracted_hidden_item(const F& f) const {
+        std::size_t g = 0;
+        while (g < paint_.glyphs.size()) {
+            const std::uint32_t text = paint_.glyphs[g].text;
+            std::size_t end = g;
+            while (end < paint_.glyphs.size() && paint_.glyphs[end].text == text) ++end;
+            judge_item(g, end, f);
+            g = end;
+        }
+    }
     bool paints(CharOrigin o) const { return by_origin_.count(origin_key(o)) != 0; }
 
     SpanJudgement judge(const Span& span, const std::vector<CharOrigin>& origins) {
@@ -197,6 +214,7 @@ public:
         for (std::size_t pos = 0; pos < span.text.size() && index < origins.size(); ++index) {
             const Utf8Char ch = decode_utf8_at(span.text, pos);
             pos += ch.length;
+            extracted_.insert(origin_key(origins[index]));
             if (is_white_space(ch.cp)) continue;
             const auto it = by_origin_.find(origin_key(origins[index]));
             if (it == by_origin_.end()) continue;
@@ -246,6 +264,37 @@ public:
     }
 
 private:
+    template <typename F>
+    void judge_item(std::size_t first, std::size_t end, const F& f) const {
+        std::array<int, HIDDEN_VERDICTS + 1> counts{};
+        std::string text;
+        Rect box{};
+        bool have_box = false;
+        for (std::size_t i = first; i < end; ++i) {
+            const GlyphPaint& glyph = paint_.glyphs[i];
+            const std::uint64_t key = origin_key(glyph.origin);
+            if (extracted_.count(key)) return;
+            if (glyph.unicode == 0) continue;
+            append_utf8(text, glyph.unicode);
+            if (is_white_space(glyph.unicode)) continue;
+            // Another painting at the same place may show the glyph.
+            Verdict best = Verdict::invisible_mode;
+            const auto it = by_origin_.find(key);
+            for (std::int32_t g = it->second; g >= 0; g = next_[static_cast<std::size_t>(g)])
+                best = std::max(best, judge_glyph(paint_.glyphs[static_cast<std::size_t>(g)]));
+            if (best == Verdict::visible) return;
+            ++counts[static_cast<std::size_t>(best)];
+            const Rect at{glyph.origin.x, glyph.origin.y, glyph.origin.x, glyph.origin.y};
+            box = have_box ? union_of(box, at) : at;
+            have_box = true;
+        }
+        if (!have_box) return;
+        std::size_t best = 0;
+        for (std::size_t v = 1; v < HIDDEN_VERDICTS; ++v)
+            if (counts[v] > counts[best]) best = v;
+        f(text, static_cast<Verdict>(best), box);
+    }
+
     static Rect union_of(const Rect& a, const Rect& b) {
         return Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
     }
@@ -295,6 +344,7 @@ private:
     PaintGrid grid_;
     std::unordered_map<std::uint64_t, std::int32_t> by_origin_;  // origin -> last glyph painted there
     std::vector<std::int32_t> next_;                             // glyph -> earlier glyph at its origin
+    std::unordered_set<std::uint64_t> extracted_;                // origins of the extracted characters
     bool page_image_ = false;
     int samples_ = 0;
 };
@@ -333,7 +383,7 @@ double contrast_ratio(const RgbColor& a, const RgbColor& b) {
 
 std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
     std::vector<VisibilityRecord> records;
-    if (!in.blocks || !in.origins || !in.paint) return records;
+    if (!in.blocks || !in.origins || !in.paint || !in.paint->complete) return records;
     std::set<std::string, std::less<>> reported;
     if (in.reported_texts) reported.insert(in.reported_texts->begin(), in.reported_texts->end());
 
@@ -359,6 +409,18 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
         std::string detail = text_line(text);
         if (*j.hidden == Verdict::low_contrast) detail += " (kontrast " + format_fixed2(j.contrast) + ":1)";
         records.push_back(VisibilityRecord{false, info.kind, info.head, {std::move(detail)}, std::string(text), span.bbox});
+    });
+
+    judge.for_each_unextracted_hidden_item([&](const std::string& item_text, Verdict verdict, const Rect& box) {
+        const std::string_view text = trim(item_text);
+        if (exempt(text) || reported.count(text)) return;
+        if (verdict == Verdict::invisible_mode && judge.page_image()) {
+            scan_text = true;
+            return;
+        }
+        reported.emplace(text);
+        const VerdictInfo& info = VERDICTS[static_cast<std::size_t>(verdict)];
+        records.push_back(VisibilityRecord{false, info.kind, info.head, {text_line(text)}, std::string(text), box});
     });
 
     if (in.all_layers_blocks && in.all_layers_origins) {

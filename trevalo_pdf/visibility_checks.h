@@ -79,6 +79,7 @@ struct PagePaint {
     std::vector<TextPaint> texts;
     std::vector<GlyphPaint> glyphs;
     std::vector<Paint> paints;  ///< text items with solid block glyphs appear here too
+    bool complete = true;       ///< false when part of the page could not be measured: not judged
 };
 
 /// Gives the colour of what lies under `box` on the page without its text,
@@ -136,7 +137,8 @@ inline constexpr double TRANSPARENT_ALPHA = 0.1;
 /// on white).
 double contrast_ratio(const RgbColor& a, const RgbColor& b);
 
-/// Judges the page's spans; the records come in span order, the notices last.
+/// Judges the page's spans; the records come in span order, the notices
+/// last. An incomplete PagePaint gives nothing.
 std::vector<VisibilityRecord> check_visibility(const VisibilityInput& input);
 
 }  // namespace lumivex

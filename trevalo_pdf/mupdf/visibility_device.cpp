@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "trevalo_pdf/errors.h"
@@ -98,15 +100,31 @@ public:
         return first;
     }
 
+    // Consecutive solid block glyphs of the item paint one bar.
     void add_block_glyphs(std::size_t first, float alpha, const float* rgb) {
         const bool solid = opaque(alpha);
         std::optional<RgbColor> color;
         if (rgb) color = RgbColor{rgb[0], rgb[1], rgb[2]};
+        std::optional<Rect> bar;
+        const auto flush = [&] {
+            if (bar) page.paints.push_back(Paint{page.texts.back().order, PaintKind::text, *bar, true, solid, color});
+            bar.reset();
+        };
         for (std::size_t i = first; i < page.glyphs.size(); ++i) {
             const GlyphPaint& g = page.glyphs[i];
-            if (is_block_glyph(static_cast<int>(g.unicode)))
-                page.paints.push_back(Paint{page.texts.back().order, PaintKind::text, g.ink, true, solid, color});
+            if (!is_block_glyph(static_cast<int>(g.unicode)) || g.ink.area() <= 0) {
+                flush();
+                continue;
+            }
+            if (bar && g.ink.x0 <= bar->x1 + 0.5 && g.ink.x1 >= bar->x0 - 0.5) {
+                bar = Rect{std::min(bar->x0, g.ink.x0), std::max(bar->y0, g.ink.y0), std::max(bar->x1, g.ink.x1),
+                           std::min(bar->y1, g.ink.y1)};
+            } else {
+                flush();
+                bar = g.ink;
+            }
         }
+        flush();
     }
 
     void push_clip(const Rect& box) {
@@ -157,12 +175,17 @@ private:
     std::size_t order_ = 0;
 };
 
+// Every call is passed on to `target` (the display list being recorded)
+// before it is recorded: the list leaves out what a clip cuts away, the
+// record keeps it.
 struct RecorderDevice {
     fz_device super;
     Recorder* recorder;
+    fz_device* target;
 };
 
 Recorder* recorder_of(fz_device* dev) { return reinterpret_cast<RecorderDevice*>(dev)->recorder; }
+fz_device* target_of(fz_device* dev) { return reinterpret_cast<RecorderDevice*>(dev)->target; }
 
 // What the walk of a path tells about its shape (plain C data).
 struct PathShape {
@@ -216,64 +239,84 @@ bool to_rgb(fz_context* ctx, fz_colorspace* cs, const float* color, float* rgb) 
     return true;
 }
 
-void on_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_colorspace* cs,
-                  const float* color, float alpha, fz_color_params) {
+// Records one call. A MuPDF error of the recording itself (a glyph or a
+// path that cannot be measured) leaves the record incomplete but never
+// reaches the interpreter, so the display list stays what it would be
+// without us; once incomplete, nothing more is recorded.
+template <typename Body>
+void record(fz_context* ctx, fz_device* dev, const Body& body) {
+    static_assert(std::is_trivially_destructible_v<Body>, "a recording step owns nothing");
     Recorder* r = recorder_of(dev);
-    if (r->failure) return;
-    float rgb[3] = {0, 0, 0};
-    const bool known = to_rgb(ctx, cs, color, rgb);
-    const fz_rect box = fz_bound_path(ctx, path, nullptr, ctm);
-    const PathShape shape = walk_shape(ctx, path, ctm);
-    guarded_callback(ctx, r->failure, [&] {
-        if (r->hidden_context(known && is_dark(rgb))) return;
-        std::optional<RgbColor> c;
-        if (known) c = RgbColor{rgb[0], rgb[1], rgb[2]};
-        r->add_paint(PaintKind::shape, rect_of(box), is_axis_rect(shape), r->opaque(alpha), c);
+    if (r->failure || !r->page.complete) return;
+    fz_try(ctx) body(r);
+    fz_catch(ctx) r->page.complete = false;
+}
+
+std::optional<RgbColor> color_of(bool known, const float* rgb) {
+    if (!known) return std::nullopt;
+    return RgbColor{rgb[0], rgb[1], rgb[2]};
+}
+
+void on_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd, fz_matrix ctm, fz_colorspace* cs,
+                  const float* color, float alpha, fz_color_params params) {
+    fz_fill_path(ctx, target_of(dev), path, even_odd, ctm, cs, color, alpha, params);
+    record(ctx, dev, [&](Recorder* r) {
+        float rgb[3] = {0, 0, 0};
+        const bool known = to_rgb(ctx, cs, color, rgb);
+        const fz_rect box = fz_bound_path(ctx, path, nullptr, ctm);
+        const PathShape shape = walk_shape(ctx, path, ctm);
+        guarded_callback(ctx, r->failure, [&] {
+            if (r->hidden_context(known && is_dark(rgb))) return;
+            r->add_paint(PaintKind::shape, rect_of(box), is_axis_rect(shape), r->opaque(alpha), color_of(known, rgb));
+        });
     });
 }
 
 void on_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
-                    fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params) {
-    Recorder* r = recorder_of(dev);
-    if (r->failure) return;
-    float rgb[3] = {0, 0, 0};
-    const bool known = to_rgb(ctx, cs, color, rgb);
-    const fz_rect box = fz_bound_path(ctx, path, stroke, ctm);
-    const PathShape shape = walk_shape(ctx, path, ctm);
-    const float half = stroke ? stroke->linewidth * fz_matrix_expansion(ctm) / 2 : 0.5f;
-    guarded_callback(ctx, r->failure, [&] {
-        if (r->hidden_context(known && is_dark(rgb))) return;
-        // A single horizontal or vertical segment paints exactly its line
-        // widened by half the line width to each side (butt caps assumed).
-        bool exact = false;
-        Rect area = rect_of(box);
-        if (shape.moves == 1 && shape.lines == 1 && shape.curves == 0) {
-            const fz_point a = shape.p[0], b = shape.p[1];
-            if (a.y == b.y) {
-                area = Rect{std::min(a.x, b.x), a.y - half, std::max(a.x, b.x), a.y + half};
-                exact = true;
-            } else if (a.x == b.x) {
-                area = Rect{a.x - half, std::min(a.y, b.y), a.x + half, std::max(a.y, b.y)};
-                exact = true;
+                    fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+    fz_stroke_path(ctx, target_of(dev), path, stroke, ctm, cs, color, alpha, params);
+    record(ctx, dev, [&](Recorder* r) {
+        float rgb[3] = {0, 0, 0};
+        const bool known = to_rgb(ctx, cs, color, rgb);
+        const fz_rect box = fz_bound_path(ctx, path, stroke, ctm);
+        const PathShape shape = walk_shape(ctx, path, ctm);
+        const float half = stroke ? stroke->linewidth * fz_matrix_expansion(ctm) / 2 : 0.5f;
+        guarded_callback(ctx, r->failure, [&] {
+            if (r->hidden_context(known && is_dark(rgb))) return;
+            // A single horizontal or vertical segment paints exactly its line
+            // widened by half the line width to each side (butt caps assumed).
+            bool exact = false;
+            Rect area = rect_of(box);
+            if (shape.moves == 1 && shape.lines == 1 && shape.curves == 0) {
+                const fz_point a = shape.p[0], b = shape.p[1];
+                if (a.y == b.y) {
+                    area = Rect{std::min(a.x, b.x), a.y - half, std::max(a.x, b.x), a.y + half};
+                    exact = true;
+                } else if (a.x == b.x) {
+                    area = Rect{a.x - half, std::min(a.y, b.y), a.x + half, std::max(a.y, b.y)};
+                    exact = true;
+                }
             }
-        }
-        std::optional<RgbColor> c;
-        if (known) c = RgbColor{rgb[0], rgb[1], rgb[2]};
-        r->add_paint(PaintKind::stroke, area, exact, r->opaque(alpha), c);
+            r->add_paint(PaintKind::stroke, area, exact, r->opaque(alpha), color_of(known, rgb));
+        });
     });
 }
 
-void on_clip_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_rect) {
-    Recorder* r = recorder_of(dev);
-    const fz_rect box = fz_bound_path(ctx, path, nullptr, ctm);
-    guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+void on_clip_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd, fz_matrix ctm, fz_rect scissor) {
+    fz_clip_path(ctx, target_of(dev), path, even_odd, ctm, scissor);
+    record(ctx, dev, [&](Recorder* r) {
+        const fz_rect box = fz_bound_path(ctx, path, nullptr, ctm);
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+    });
 }
 
 void on_clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
-                         fz_matrix ctm, fz_rect) {
-    Recorder* r = recorder_of(dev);
-    const fz_rect box = fz_bound_path(ctx, path, stroke, ctm);
-    guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+                         fz_matrix ctm, fz_rect scissor) {
+    fz_clip_stroke_path(ctx, target_of(dev), path, stroke, ctm, scissor);
+    record(ctx, dev, [&](Recorder* r) {
+        const fz_rect box = fz_bound_path(ctx, path, stroke, ctm);
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+    });
 }
 
 // Records the glyphs of `text`: where the text extraction puts each
@@ -309,127 +352,162 @@ void record_text(fz_context* ctx, Recorder* r, const fz_text* text, fz_matrix ct
 }
 
 void on_fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
-                  const float* color, float alpha, fz_color_params) {
-    Recorder* r = recorder_of(dev);
-    if (r->failure) return;
-    float rgb[3] = {0, 0, 0};
-    const bool known = to_rgb(ctx, cs, color, rgb);
-    record_text(ctx, r, text, ctm, TextMode::fill, known ? rgb : nullptr, alpha);
+                  const float* color, float alpha, fz_color_params params) {
+    fz_fill_text(ctx, target_of(dev), text, ctm, cs, color, alpha, params);
+    record(ctx, dev, [&](Recorder* r) {
+        float rgb[3] = {0, 0, 0};
+        const bool known = to_rgb(ctx, cs, color, rgb);
+        record_text(ctx, r, text, ctm, TextMode::fill, known ? rgb : nullptr, alpha);
+    });
 }
 
-void on_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
-                    fz_colorspace* cs, const float* color, float alpha, fz_color_params) {
-    on_fill_text(ctx, dev, text, ctm, cs, color, alpha, fz_default_color_params);
+void on_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm,
+                    fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+    fz_stroke_text(ctx, target_of(dev), text, stroke, ctm, cs, color, alpha, params);
+    record(ctx, dev, [&](Recorder* r) {
+        float rgb[3] = {0, 0, 0};
+        const bool known = to_rgb(ctx, cs, color, rgb);
+        record_text(ctx, r, text, ctm, TextMode::fill, known ? rgb : nullptr, alpha);
+    });
 }
 
-void on_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
-    Recorder* r = recorder_of(dev);
-    if (r->failure) return;
-    record_text(ctx, r, text, ctm, TextMode::clip_only, nullptr, 1);
-    const fz_rect box = fz_bound_text(ctx, text, nullptr, ctm);
-    guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+void on_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
+    fz_clip_text(ctx, target_of(dev), text, ctm, scissor);
+    record(ctx, dev, [&](Recorder* r) {
+        record_text(ctx, r, text, ctm, TextMode::clip_only, nullptr, 1);
+        const fz_rect box = fz_bound_text(ctx, text, nullptr, ctm);
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+    });
 }
 
 void on_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
-                         fz_matrix ctm, fz_rect) {
-    Recorder* r = recorder_of(dev);
-    if (r->failure) return;
-    record_text(ctx, r, text, ctm, TextMode::clip_only, nullptr, 1);
-    const fz_rect box = fz_bound_text(ctx, text, stroke, ctm);
-    guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+                         fz_matrix ctm, fz_rect scissor) {
+    fz_clip_stroke_text(ctx, target_of(dev), text, stroke, ctm, scissor);
+    record(ctx, dev, [&](Recorder* r) {
+        record_text(ctx, r, text, ctm, TextMode::clip_only, nullptr, 1);
+        const fz_rect box = fz_bound_text(ctx, text, stroke, ctm);
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+    });
 }
 
 void on_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
-    Recorder* r = recorder_of(dev);
-    if (r->failure) return;
-    record_text(ctx, r, text, ctm, TextMode::invisible, nullptr, 1);
+    fz_ignore_text(ctx, target_of(dev), text, ctm);
+    record(ctx, dev, [&](Recorder* r) { record_text(ctx, r, text, ctm, TextMode::invisible, nullptr, 1); });
 }
 
-void on_fill_shade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha, fz_color_params) {
-    Recorder* r = recorder_of(dev);
-    if (r->failure) return;
-    const fz_rect box = fz_bound_shade(ctx, shade, ctm);
-    guarded_callback(ctx, r->failure, [&] {
-        if (r->hidden_context(false)) return;
-        r->add_paint(PaintKind::shading, rect_of(box), true, r->opaque(alpha), std::nullopt);
+void on_fill_shade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha,
+                   fz_color_params params) {
+    fz_fill_shade(ctx, target_of(dev), shade, ctm, alpha, params);
+    record(ctx, dev, [&](Recorder* r) {
+        const fz_rect box = fz_bound_shade(ctx, shade, ctm);
+        guarded_callback(ctx, r->failure, [&] {
+            if (r->hidden_context(false)) return;
+            r->add_paint(PaintKind::shading, rect_of(box), true, r->opaque(alpha), std::nullopt);
+        });
     });
 }
 
 bool axis_aligned(fz_matrix m) { return (m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0); }
 
-void on_fill_image(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha, fz_color_params) {
-    Recorder* r = recorder_of(dev);
-    if (r->failure) return;
-    const fz_rect box = fz_transform_rect(fz_unit_rect, ctm);
-    // An image with a mask, a colour key or a stencil shows what lies under it.
-    const bool solid = !image->mask && !image->use_colorkey && !image->imagemask;
-    guarded_callback(ctx, r->failure, [&] {
-        if (r->hidden_context(false)) return;
-        r->add_paint(PaintKind::image, rect_of(box), axis_aligned(ctm), solid && r->opaque(alpha), std::nullopt);
+void on_fill_image(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha,
+                   fz_color_params params) {
+    fz_fill_image(ctx, target_of(dev), image, ctm, alpha, params);
+    record(ctx, dev, [&](Recorder* r) {
+        const fz_rect box = fz_transform_rect(fz_unit_rect, ctm);
+        // An image with a mask, a colour key or a stencil shows what lies under it.
+        const bool solid = !image->mask && !image->use_colorkey && !image->imagemask;
+        guarded_callback(ctx, r->failure, [&] {
+            if (r->hidden_context(false)) return;
+            r->add_paint(PaintKind::image, rect_of(box), axis_aligned(ctm), solid && r->opaque(alpha), std::nullopt);
+        });
     });
 }
 
-void on_fill_image_mask(fz_context* ctx, fz_device* dev, fz_image*, fz_matrix ctm, fz_colorspace*, const float*,
-                        float, fz_color_params) {
-    Recorder* r = recorder_of(dev);
-    if (r->failure) return;
-    const fz_rect box = fz_transform_rect(fz_unit_rect, ctm);
-    guarded_callback(ctx, r->failure, [&] {
-        if (r->hidden_context(false)) return;
-        r->add_paint(PaintKind::image_mask, rect_of(box), false, false, std::nullopt);
+void on_fill_image_mask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
+                        const float* color, float alpha, fz_color_params params) {
+    fz_fill_image_mask(ctx, target_of(dev), image, ctm, cs, color, alpha, params);
+    record(ctx, dev, [&](Recorder* r) {
+        const fz_rect box = fz_transform_rect(fz_unit_rect, ctm);
+        guarded_callback(ctx, r->failure, [&] {
+            if (r->hidden_context(false)) return;
+            r->add_paint(PaintKind::image_mask, rect_of(box), false, false, std::nullopt);
+        });
     });
 }
 
-void on_clip_image_mask(fz_context* ctx, fz_device* dev, fz_image*, fz_matrix ctm, fz_rect) {
-    Recorder* r = recorder_of(dev);
-    const fz_rect box = fz_transform_rect(fz_unit_rect, ctm);
-    guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+void on_clip_image_mask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor) {
+    fz_clip_image_mask(ctx, target_of(dev), image, ctm, scissor);
+    record(ctx, dev, [&](Recorder* r) {
+        const fz_rect box = fz_transform_rect(fz_unit_rect, ctm);
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+    });
 }
 
 void on_pop_clip(fz_context* ctx, fz_device* dev) {
-    Recorder* r = recorder_of(dev);
-    guarded_callback(ctx, r->failure, [&] { r->pop(); });
+    fz_pop_clip(ctx, target_of(dev));
+    record(ctx, dev, [&](Recorder* r) { guarded_callback(ctx, r->failure, [&] { r->pop(); }); });
 }
 
-void on_begin_mask(fz_context* ctx, fz_device* dev, fz_rect, int luminosity, fz_colorspace* cs, const float* bc,
-                   fz_color_params) {
-    Recorder* r = recorder_of(dev);
-    float rgb[3] = {0, 0, 0};
-    const bool known = to_rgb(ctx, cs, bc, rgb);
-    guarded_callback(ctx, r->failure, [&] { r->begin_mask(luminosity != 0, !known || is_dark(rgb)); });
+void on_begin_mask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosity, fz_colorspace* cs, const float* bc,
+                   fz_color_params params) {
+    fz_begin_mask(ctx, target_of(dev), area, luminosity, cs, bc, params);
+    record(ctx, dev, [&](Recorder* r) {
+        float rgb[3] = {0, 0, 0};
+        const bool known = to_rgb(ctx, cs, bc, rgb);
+        guarded_callback(ctx, r->failure, [&] { r->begin_mask(luminosity != 0, !known || is_dark(rgb)); });
+    });
 }
 
 void on_end_mask(fz_context* ctx, fz_device* dev) {
-    Recorder* r = recorder_of(dev);
-    guarded_callback(ctx, r->failure, [&] { r->end_mask(); });
+    fz_end_mask(ctx, target_of(dev));
+    record(ctx, dev, [&](Recorder* r) { guarded_callback(ctx, r->failure, [&] { r->end_mask(); }); });
 }
 
-void on_begin_group(fz_context* ctx, fz_device* dev, fz_rect, fz_colorspace*, int, int, int blendmode,
-                    float alpha) {
-    Recorder* r = recorder_of(dev);
-    guarded_callback(ctx, r->failure, [&] { r->begin_group(alpha, blendmode); });
+void on_begin_group(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace* cs, int isolated, int knockout,
+                    int blendmode, float alpha) {
+    fz_begin_group(ctx, target_of(dev), area, cs, isolated, knockout, blendmode, alpha);
+    record(ctx, dev, [&](Recorder* r) {
+        guarded_callback(ctx, r->failure, [&] { r->begin_group(alpha, blendmode); });
+    });
 }
 
 void on_end_group(fz_context* ctx, fz_device* dev) {
-    Recorder* r = recorder_of(dev);
-    guarded_callback(ctx, r->failure, [&] { r->pop(); });
+    fz_end_group(ctx, target_of(dev));
+    record(ctx, dev, [&](Recorder* r) { guarded_callback(ctx, r->failure, [&] { r->pop(); }); });
 }
 
-int on_begin_tile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect, float, float, fz_matrix, int) {
-    Recorder* r = recorder_of(dev);
-    guarded_callback(ctx, r->failure, [&] {
-        if (!r->hidden_context(false)) r->add_paint(PaintKind::pattern, rect_of(area), false, false, std::nullopt);
-        r->begin_tile();
+int on_begin_tile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float xstep, float ystep, fz_matrix ctm,
+                  int id) {
+    const int cached = fz_begin_tile_id(ctx, target_of(dev), area, view, xstep, ystep, ctm, id);
+    record(ctx, dev, [&](Recorder* r) {
+        guarded_callback(ctx, r->failure, [&] {
+            // The cell is repeated over the clip in force, which is the area it fills.
+            if (!r->hidden_context(false))
+                r->add_paint(PaintKind::pattern, r->state().clip.value_or(rect_of(area)), false, false, std::nullopt);
+            r->begin_tile();
+        });
     });
-    return 0;  // not cached: the cell's content follows
+    return cached;
 }
 
 void on_end_tile(fz_context* ctx, fz_device* dev) {
-    Recorder* r = recorder_of(dev);
-    guarded_callback(ctx, r->failure, [&] { r->pop(); });
+    fz_end_tile(ctx, target_of(dev));
+    record(ctx, dev, [&](Recorder* r) { guarded_callback(ctx, r->failure, [&] { r->pop(); }); });
 }
 
-fz_device* new_recorder_device(fz_context* ctx, Recorder* recorder) {
+void on_render_flags(fz_context* ctx, fz_device* dev, int set, int clear) {
+    fz_render_flags(ctx, target_of(dev), set, clear);
+}
+
+void on_set_default_colorspaces(fz_context* ctx, fz_device* dev, fz_default_colorspaces* colorspaces) {
+    fz_set_default_colorspaces(ctx, target_of(dev), colorspaces);
+}
+
+void on_begin_layer(fz_context* ctx, fz_device* dev, const char* name) { fz_begin_layer(ctx, target_of(dev), name); }
+
+void on_end_layer(fz_context* ctx, fz_device* dev) { fz_end_layer(ctx, target_of(dev)); }
+
+fz_device* new_recorder_device(fz_context* ctx, Recorder* recorder, fz_device* target) {
     RecorderDevice* dev = fz_new_derived_device(ctx, RecorderDevice);
     dev->super.fill_path = on_fill_path;
     dev->super.stroke_path = on_stroke_path;
@@ -451,7 +529,12 @@ fz_device* new_recorder_device(fz_context* ctx, Recorder* recorder) {
     dev->super.end_group = on_end_group;
     dev->super.begin_tile = on_begin_tile;
     dev->super.end_tile = on_end_tile;
+    dev->super.render_flags = on_render_flags;
+    dev->super.set_default_colorspaces = on_set_default_colorspaces;
+    dev->super.begin_layer = on_begin_layer;
+    dev->super.end_layer = on_end_layer;
     dev->recorder = recorder;
+    dev->target = target;
     return &dev->super;
 }
 
@@ -461,12 +544,27 @@ constexpr float MAX_SAMPLE_SCALE = 1;
 
 }  // namespace
 
-PagePaint record_page_paint(fz_context* ctx, fz_display_list* list) {
-    const fz_rect bounds = guarded_call(ctx, [&] { return fz_bound_display_list(ctx, list); });
+RecordedPage record_page(fz_context* ctx, fz_page* page) {
+    const fz_rect bounds = guarded_call(ctx, [&] { return fz_bound_page(ctx, page); });
+    RecordedPage result{DisplayList(ctx, guarded_call(ctx, [&] { return fz_new_display_list(ctx, bounds); })), {}};
+    fz_display_list* list = result.list.get();
+    const OwnedDevice list_dev(ctx, guarded_call(ctx, [&] { return fz_new_list_device(ctx, list); }));
     Recorder recorder(bounds);
-    const OwnedDevice dev(ctx, guarded_call(ctx, [&] { return new_recorder_device(ctx, &recorder); }));
-    replay(ctx, list, dev.get(), recorder.failure);
-    return std::move(recorder.page);
+    fz_device* target = list_dev.get();
+    const OwnedDevice dev(ctx, guarded_call(ctx, [&] { return new_recorder_device(ctx, &recorder, target); }));
+    fz_device* d = dev.get();
+    fz_try(ctx) {
+        fz_run_page(ctx, page, d, fz_identity, nullptr);
+        fz_close_device(ctx, d);
+        fz_close_device(ctx, target);
+    }
+    fz_catch(ctx) {
+        if (recorder.failure) std::rethrow_exception(recorder.failure);
+        throw_caught(ctx);
+    }
+    if (recorder.failure) std::rethrow_exception(recorder.failure);
+    result.paint = std::move(recorder.page);
+    return result;
 }
 
 std::optional<RgbColor> ListBackgroundSampler::sample(const Rect& box) {

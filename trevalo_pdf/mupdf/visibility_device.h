@@ -6,13 +6,23 @@
 
 #include <optional>
 
+#include "trevalo_pdf/mupdf/display_list.h"
 #include "trevalo_pdf/mupdf/mupdf.h"
 #include "trevalo_pdf/visibility_checks.h"
 
 namespace lumivex::mu {
 
-/// Replays `list` into the recording device. Throws PdfError or OutOfMemory.
-PagePaint record_page_paint(fz_context* ctx, fz_display_list* list);
+/// A page interpreted once: its display list, and what it paints.
+struct RecordedPage {
+    DisplayList list;
+    PagePaint paint;
+};
+
+/// Interprets the page (contents, annotations, widgets) into a display list
+/// exactly as load_display_list does, while the recording device sees every
+/// call first: the list leaves out what a clip cuts away, the record keeps
+/// it. Throws PdfError or OutOfMemory.
+RecordedPage record_page(fz_context* ctx, fz_page* page);
 
 /// Finds the colour under a box by rendering that box of the page, without
 /// its text, at a low resolution and taking the median of each channel.
