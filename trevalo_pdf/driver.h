@@ -3,21 +3,23 @@
 
 #include <string>
 
-#include "trevalo_pdf/report.h"
+#include "trevalo_pdf/findings.h"
 
 namespace lumivex {
 
-/// What the run does beyond the checks every report has.
+/// What a run looks at beyond the fixed checks.
 struct AnalysisOptions {
-    /// The paint-order visibility stage after the span checks of each page
-    /// (the worker's --no-extra-checks sets it false).
+    /// The checks that go beyond the fixed report (they only add findings
+    /// and notices); off, the report is exactly the fixed one.
     bool extra_checks = true;
 };
 
-/// Opens `pdf_path`, writes the report to `report` as findings are made and
-/// returns true when anything hidden or suspicious was found, and in the
+/// Opens `pdf_path`, hands every finding and notice to `sink` as it is made
+/// and returns true when anything hidden or suspicious was found, and in the
 /// fail-safe cases (file missing, not openable, a page not loadable).
-/// Failures that no step absorbs propagate (running out of memory included).
-bool analyze_pdf_the_correct_way(const std::string& pdf_path, Report& report, const AnalysisOptions& options = {});
+/// Failures that no step absorbs propagate (running out of memory included);
+/// the sink has then had everything found so far.
+bool analyze_pdf_the_correct_way(const std::string& pdf_path, FindingSink& sink,
+                                 const AnalysisOptions& options = {});
 
 }  // namespace lumivex
