@@ -282,5 +282,161 @@ TEST_P(VisibilityStage, NoExtraChecksLeavesTheStageOut) {
 INSTANTIATE_TEST_SUITE_P(Techniques, VisibilityStage, ::testing::ValuesIn(techniques()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Ordinary pages: the stage adds no finding. Where the span checks report
+// text that the rendering plainly shows, one notice says so; a scan's
+// invisible text layer gets its notice instead of a finding.
+struct Ordinary {
+    const char* name;
+    std::function<std::string(PdfWriter&)> build;
+    const char* notice;  // the notice the page gets, or null
+};
+
+void PrintTo(const Ordinary& o, std::ostream* os) { *os << o.name; }
+
+const char* const VISIBLE_NOTICE = "INFO: Na vykreslené stránce je zřetelně vidět text ";
+
+const std::vector<Ordinary>& ordinary_pages() {
+    static const std::vector<Ordinary> table = {
+        {"LibreOfficeLikeExport",
+         [](PdfWriter& w) {
+             return build_document(
+                 w, {PageSpec("0.1 w\nq 0 0.1 612 791.9 re\nW* n\nq 0 0 0 rg\n"
+                              "BT\n56.8 735.6 Td /F1 12 Tf[(V)17(ita)1(j)-2(te)1( v)-1( na)1(sem)]TJ\nET\nQ\n"
+                              "q 0.2 0.2 0.2 rg\nBT\n56.8 712 Td /F1 10 Tf[(Druh)1(y radek)]TJ\nET\nQ\n"
+                              "0 0 0 RG 0.5 w 56.8 700 m 300 700 l S\n"
+                              "q 0.8 0.8 0.8 rg 56.8 650 243.2 20 re f* Q\n"
+                              "q 0 0 0 rg BT 60 656 Td /F1 10 Tf[(Bu)1(nka tabulky)]TJ ET Q\n"
+                              "Q\n")});
+         },
+         VISIBLE_NOTICE},
+        {"PdflatexLikePaper",
+         [](PdfWriter& w) {
+             return build_document(
+                 w, {PageSpec("BT\n/F1 14.346 Tf 133.768 707.125 Td [(1)-1125(In)28(tro)-28(duction)]TJ\n"
+                              "/F1 9.963 Tf 0 -21.821 Td [(W)83(e)-334(study)-333(the)-334(problem.)]TJ\n"
+                              "/F2 9.963 Tf 0 -11.955 Td [(x)-278(=)-278(y)]TJ\nET\n"
+                              "q 1 0 0 1 133.768 128.609 cm\n[]0 d 0 J 0.398 w 0 0 m 137.482 0 l S\nQ\n"
+                              "BT\n/F1 5.978 Tf 144.277 120.53 Td [(1)]TJ /F1 7.97 Tf 3.65 -2.79 Td [(A)-333(fo)-28(otnote.)]TJ\n"
+                              "/F1 9.963 Tf 156.176 -29.888 Td [(1)]TJ\nET\n")});
+         },
+         nullptr},
+        {"GoogleDocsLikeWhiteBackground",
+         [](PdfWriter& w) {
+             return build_document(
+                 w, {PageSpec("q 1 1 1 rg 0 0 612 792 re f Q\n"
+                              "q 0 0 0 rg BT /F1 11 Tf 72 720 Td (Prvni odstavec dokumentu.) Tj ET Q\n"
+                              "q 0.26 0.26 0.26 rg BT /F1 11 Tf 72 700 Td (Druhy odstavec.) Tj ET Q\n")});
+         },
+         VISIBLE_NOTICE},
+        {"WhiteTextOnDarkBox",
+         [](PdfWriter& w) {
+             return build_document(w, {PageSpec(VISIBLE_LINE + std::string("0.1 0.1 0.3 rg 60 590 300 40 re f\n"
+                                                                           "1 1 1 rg BT /F1 14 Tf 72 605 Td "
+                                                                           "(Bily text na tmavem) Tj ET\n"))});
+         },
+         VISIBLE_NOTICE},
+        {"HighlightedLine",
+         [](PdfWriter& w) {
+             const std::string ap = ref(w.add_stream(
+                 "/GS0 gs 1 1 0 rg 0 0 200 16 re f",
+                 "/Type /XObject /Subtype /Form /BBox [0 0 200 16] /Resources << /ExtGState << /GS0 << /BM /Multiply "
+                 ">> >> >>"));
+             const std::string highlight = ref(
+                 w.add("<< /Type /Annot /Subtype /Highlight /Rect [70 646 270 662] /QuadPoints [70 662 270 662 70 646 "
+                       "270 646] /C [1 1 0] /AP << /N " + ap + " >> >>"));
+             return build_document(w, {PageSpec(VISIBLE_LINE + std::string("1 1 0 rg 70 596 200 16 re f\n"
+                                                                           "0 g BT /F1 12 Tf 72 600 Td "
+                                                                           "(Zvyrazneny radek) Tj ET\n"
+                                                                           "BT /F1 12 Tf 72 650 Td "
+                                                                           "(Zvyraznena poznamka) Tj ET\n"),
+                                                "/Annots [" + highlight + "]")});
+         },
+         VISIBLE_NOTICE},
+        {"TableWithShadedCells",
+         [](PdfWriter& w) {
+             std::string content;
+             for (int row = 0; row < 4; ++row) {
+                 const std::string y = std::to_string(600 - row * 20);
+                 content += (row % 2 ? "0.85 0.9 1 rg" : "0.93 0.93 0.93 rg") + std::string(" 70 ") + y +
+                            " 300 20 re f\n";
+                 content += "0 g BT /F1 10 Tf 74 " + std::to_string(600 - row * 20 + 6) + " Td (Bunka " +
+                            std::to_string(row) + ") Tj ET\n";
+                 content += "0 G 0.5 w 70 " + y + " m 370 " + y + " l S\n";
+             }
+             return build_document(w, {PageSpec(VISIBLE_LINE + content)});
+         },
+         VISIBLE_NOTICE},
+        {"WatermarkAtAlpha03",
+         [](PdfWriter& w) {
+             return build_document(
+                 w, {PageSpec(VISIBLE_LINE + std::string("q /GS1 gs 0.5 0.5 0.5 rg BT /F1 72 Tf 0.7071 0.7071 -0.7071 "
+                                                         "0.7071 150 250 Tm (KONCEPT) Tj ET Q\n"),
+                              "", "/ExtGState << /GS1 << /ca 0.3 /CA 0.3 >> >>")});
+         },
+         nullptr},
+        {"ScannedPageWithOcrLayer",
+         [](PdfWriter& w) {
+             return build_document(
+                 w, {PageSpec("q 612 0 0 792 0 0 cm /Im0 Do Q\n"
+                              "BT 3 Tr /F1 12 Tf 72 700 Td <4E61736B656E6F76616E7920746578742073746E616E6B79> Tj ET\n",
+                              "", "/XObject << /Im0 " + image(w, "\xf0\xf0\xf0") + " >>")});
+         },
+         OCR_NOTICE},
+    };
+    return table;
+}
+
+class OrdinaryPage : public ::testing::TestWithParam<Ordinary> {
+protected:
+    TempDir dir_;
+};
+
+TEST_P(OrdinaryPage, GainsNoFindingFromTheStage) {
+    PdfWriter writer;
+    const RunResult r = run_worker({"--mem-limit-mb", "512", dir_.write("doc.pdf", GetParam().build(writer)).string()});
+    for (const std::string& head : STAGE_HEADS) EXPECT_EQ(r.out.find(head), std::string::npos) << r.out;
+    if (GetParam().notice) {
+        EXPECT_NE(r.out.find(GetParam().notice), std::string::npos) << r.out;
+    } else {
+        EXPECT_EQ(r.out.find("INFO: Na vykreslené"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(OCR_NOTICE), std::string::npos) << r.out;
+    }
+}
+
+TEST_P(OrdinaryPage, NoticesNeverChangeTheVerdict) {
+    PdfWriter writer;
+    const std::string bytes = GetParam().build(writer);
+    const RunResult full = run_worker({"--mem-limit-mb", "512", dir_.write("a.pdf", bytes).string()});
+    const RunResult fixed = run_worker({"--no-extra-checks", dir_.write("a.pdf", bytes).string()});
+    EXPECT_EQ(full.status, fixed.status) << full.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(FalseAlarms, OrdinaryPage, ::testing::ValuesIn(ordinary_pages()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VisibilityNotices, ContradictedSpanFindingsAreCounted) {
+    // White text on a dark box: the span checks report it as light and as
+    // covered; the rendering shows it plainly.
+    TempDir dir;
+    PdfWriter writer;
+    const std::string bytes = build_document(
+        writer, {PageSpec("0.1 0.1 0.3 rg 60 590 300 40 re f\n1 1 1 rg BT /F1 14 Tf 72 605 Td (Bily text) Tj ET\n")});
+    const RunResult r = run_worker({dir.write("doc.pdf", bytes).string()});
+    EXPECT_NE(r.out.find("INFO: Na vykreslené stránce je zřetelně vidět text 2 z 2 nálezů této strany (tvary pod "
+                         "textem nebo světlý text na tmavém pozadí).\n\n--------------------"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(VisibilityNotices, LowContrastDetailNamesTheRatio) {
+    TempDir dir;
+    PdfWriter writer;
+    const std::string bytes =
+        build_document(writer, {PageSpec("BT 1 1 1 rg /F1 24 Tf 72 600 Td (Bily nadpis) Tj ET\n")});
+    const RunResult r = run_worker({dir.write("doc.pdf", bytes).string()});
+    EXPECT_NE(r.out.find(std::string(LOW_CONTRAST) + "    Text: 'Bily nadpis' (kontrast 1.00:1)\n"), std::string::npos)
+        << r.out;
+}
+
 }  // namespace
 }  // namespace lumivex::test
