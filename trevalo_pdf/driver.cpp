@@ -145,6 +145,12 @@ bool analyze_pdf_the_correct_way(const std::string& pdf_path, Report& report) {
 
     report.line("--- Definitivní analýza souboru (správná metoda): " + std::string(path_file_name(pdf_path)) +
                 " ---");
+    // Behind a password nothing can be read: every check would pass unseen.
+    if (doc.needs_password()) {
+        report.line("[!] Dokument je chráněn heslem a jeho obsah nelze zkontrolovat. Označuji dokument jako podezřelý.");
+        report.line("\n--------------------");
+        return true;
+    }
     detect_pdf_actions(doc, report);
     bool hidden_text_found = false;
     analyze_metadata_and_embedded(doc, report);

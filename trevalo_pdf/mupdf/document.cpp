@@ -80,22 +80,31 @@ Document Document::open(const Context& context, const std::string& path) {
     const std::size_t size = mapping ? mapping->size : 0;
     const char* name = path.c_str();
 
-    fz_document* doc = nullptr;
+    // Always MuPDF's PDF handler: the generic opener would choose one by the
+    // file name, and the same PDF named x.html would be read as HTML.
+    pdf_document* pdf = nullptr;
     fz_stream* stream = nullptr;
-    fz_var(doc);
+    fz_var(pdf);
     fz_var(stream);
     fz_try(ctx) {
         if (data) {
-            // The handler is still chosen by the file name's extension.
             stream = fz_open_memory(ctx, data, size);
-            doc = fz_open_document_with_stream(ctx, name, stream);
+            pdf = pdf_open_document_with_stream(ctx, stream);
         } else {
-            doc = fz_open_document(ctx, name);
+            pdf = pdf_open_document(ctx, name);
         }
     }
     fz_always(ctx) fz_drop_stream(ctx, stream);
     fz_catch(ctx) throw_caught(ctx);
-    return Document(ctx, doc, std::move(mapping));
+    return Document(ctx, &pdf->super, std::move(mapping));
+}
+
+bool Document::needs_password() const {
+    int needs = 0;
+    fz_var(needs);
+    fz_try(ctx_) needs = fz_needs_password(ctx_, doc_);
+    fz_catch(ctx_) throw_caught(ctx_);
+    return needs != 0;
 }
 
 int Document::count_pages() const {
