@@ -43,9 +43,10 @@ protected:
                                     const std::string& owner, const std::string& method) {
         const std::filesystem::path in = dir_.write("plain-" + name, plain);
         const std::filesystem::path out = dir_.path() / name;
-        std::vector<std::string> argv = {QPDF_EXE, "--encrypt", user, owner, method};
-        if (method == "128") argv.push_back("--use-aes=y");
+        std::vector<std::string> argv = {QPDF_EXE};
         if (method == "40" || method == "128") argv.push_back("--allow-weak-crypto");
+        argv.insert(argv.end(), {"--encrypt", user, owner, method});
+        if (method == "128") argv.push_back("--use-aes=y");
         argv.insert(argv.end(), {"--", in.string(), out.string()});
         const RunResult r = run_program(argv);
         EXPECT_EQ(r.status, 0) << r.err;
