@@ -91,6 +91,10 @@ LumivexApp::LumivexApp(WindowOptions options)
 void LumivexApp::_setup_style() {
     install_font_fallbacks();
     select_fusion_style();
+    // The palette before the style sheet: its disabled buttons take their
+    // colours from it.
+    install_dark_palette();
+    install_qt_translations();
     setStyleSheet(style_sheet());
 }
 
