@@ -1,6 +1,7 @@
 // The whole analysis of an arbitrary byte string as a PDF file under one of
-// several file names (see FILE_NAME_ENDINGS), as the worker runs it (without the worker's process limits: the fuzzer's own
-// -malloc_limit_mb and -timeout stand in for them).
+// several file names (see FILE_NAME_ENDINGS), as the worker runs it (without
+// the worker's process limits: the fuzzer's own -malloc_limit_mb and
+// -timeout stand in for them).
 //
 // MuPDF is linked as Debian built it, uninstrumented; a crash inside it is
 // reported by ASan all the same, with MuPDF's frames at the top.
@@ -19,7 +20,7 @@
 
 #include "fuzz_input.h"
 #include "trevalo_pdf/driver.h"
-#include "trevalo_pdf/report.h"
+#include "trevalo_pdf/text_report.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     NullBuffer sink;
     std::ostream out(&sink);
-    lumivex::Report report(out);
+    lumivex::TextReport report(out);
     try {
         (void)lumivex::analyze_pdf_the_correct_way(path, report);
     } catch (const std::bad_alloc&) {

@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "support/collecting_sink.h"
 #include "support/pdf_writer.h"
 #include "support/report_text.h"
 #include "support/run_program.h"
+#include "trevalo_pdf/driver.h"
 
 namespace lumivex::test {
 namespace {
@@ -75,6 +77,23 @@ TEST_F(DocumentOpening, UserPasswordMakesTheDocumentSuspiciousAndUnread) {
             EXPECT_EQ(r.err, "");
         }
     }
+}
+
+TEST_F(DocumentOpening, UserPasswordIsOneDocumentLevelFindingRecord) {
+    const std::filesystem::path path = encrypted("heslo.pdf", document_with_findings(), "tajne", "vlastnik", "256");
+    testing_support::CollectingSink sink;
+    EXPECT_TRUE(analyze_pdf_the_correct_way(path.string(), sink));
+    EXPECT_EQ(sink.file_name, "heslo.pdf");
+    EXPECT_TRUE(sink.pages.empty());
+    EXPECT_EQ(sink.finished_with, true);
+    ASSERT_EQ(sink.records.size(), 1u);
+    const Finding& finding = sink.records[0];
+    EXPECT_EQ(finding.kind, "password_protected");
+    EXPECT_TRUE(finding.is_finding());
+    EXPECT_EQ(finding.page, 0);
+    EXPECT_FALSE(finding.gap_before);
+    EXPECT_EQ(finding.head + "\n", PASSWORD_FINDING);
+    EXPECT_TRUE(finding.details.empty());
 }
 
 TEST_F(DocumentOpening, OwnerPasswordOnlyIsCheckedLikeTheUnencryptedCopy) {
