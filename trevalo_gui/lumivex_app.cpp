@@ -26,6 +26,20 @@
 #include "trevalo_pdf/launcher.h"
 #include "trevalo_pdf/text_util.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMIVEX_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMIVEX_LEAK_CHECK 1
+#endif
+#endif
+#ifndef LUMIVEX_LEAK_CHECK
+#define LUMIVEX_LEAK_CHECK 0
+#endif
+#if LUMIVEX_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace lumivex::gui {
 
 namespace {
@@ -65,7 +79,13 @@ WindowServices WindowServices::desktop() {
         QMessageBox::warning(parent, title, message);
     };
     services.open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.start_thread = [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
     return services;
+}
+
+QString default_promo_base_url() {
+    const QString configured = qEnvironmentVariable(PROMO_URL_VARIABLE);
+    return configured.isEmpty() ? QString::fromLatin1(PROMO_BASE_URL) : configured;
 }
 
 LumivexApp::LumivexApp(WindowOptions options)
@@ -73,8 +93,7 @@ LumivexApp::LumivexApp(WindowOptions options)
       PROMO_IMAGE_URL(options.promo_base_url + QLatin1String(PROMO_IMAGE_PATH)),
       PROMO_LINK_URL(options.promo_base_url + QLatin1String(PROMO_LINK_PATH)),
       services_(std::move(options.services)),
-      worker_executable_(options.worker_executable.empty() ? current_executable()
-                                                           : std::move(options.worker_executable)) {
+      worker_executable_(std::move(options.worker_executable)) {
     // The optional fields start absent (their declarations).
     setObjectName(QStringLiteral("LumivexApp"));
     setWindowTitle(QString::fromUtf8(APP_TITLE));
@@ -91,6 +110,10 @@ LumivexApp::LumivexApp(WindowOptions options)
 void LumivexApp::_setup_style() {
     install_font_fallbacks();
     select_fusion_style();
+    // The palette before the style sheet: its disabled buttons take their
+    // colours from it.
+    install_dark_palette();
+    install_qt_translations();
     setStyleSheet(style_sheet());
 }
 
@@ -144,15 +167,20 @@ void LumivexApp::start_analysis() {
     _append_line(QLatin1Char('\n') + QString(60, QLatin1Char('-')) + QLatin1Char('\n'));
     _append_line(QStringLiteral("Spoustim analyzu PDF v izolovanem worker procesu\u2026\n\n"));
 
-    AnalysisJob job{QPointer<LumivexApp>(this), selected_file->toStdString(), worker_timeout_seconds,
-                    worker_memory_limit_mb, worker_executable_};
+    // Without a thread nothing would ever enable the buttons again, so a
+    // failure to start one is shown like a launch failure and the check ends.
+    std::string failure;
     try {
-        std::thread(&LumivexApp::_run_analysis_thread, std::move(job)).detach();
-    } catch (const std::system_error& error) {
-        // Without a thread nothing would ever enable the buttons again, so
-        // the failure is shown like a launch failure and the check ends.
-        _finish_analysis(utf8(compose_launch_error_text(error.what())));
+        AnalysisJob job{QPointer<LumivexApp>(this), selected_file->toStdString(), worker_timeout_seconds,
+                        worker_memory_limit_mb, worker_executable_};
+        services_.start_thread([job = std::move(job)]() mutable { _run_analysis_thread(std::move(job)); });
+        return;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = UNKNOWN_FAILURE_MESSAGE;
     }
+    _finish_analysis(utf8(compose_launch_error_text(failure)));
 }
 
 void LumivexApp::_finish_analysis(const QString& output_text) {
@@ -163,18 +191,23 @@ void LumivexApp::_finish_analysis(const QString& output_text) {
 }
 
 void LumivexApp::_run_analysis_thread(AnalysisJob job) {
-    std::string text;
+    // The check itself never throws but for want of memory; even then one
+    // text is posted, so that the window ends the check.
     try {
-        const WorkerResult result =
-            analyze_pdf_in_subprocess(job.pdf_path, job.timeout_seconds, job.memory_limit_mb, job.executable);
-        text = compose_console_text(result, job.timeout_seconds);
-    } catch (const std::exception& error) {
-        text = compose_launch_error_text(error.what());
+        const std::optional<std::string> executable =
+            job.executable.empty() ? std::nullopt : std::optional<std::string>(job.executable);
+        const std::string text =
+            run_check_console_text(job.pdf_path, job.timeout_seconds, job.memory_limit_mb, executable);
+        post_to_window(job.window, [text = utf8(text)](LumivexApp& window) { window._finish_analysis(text); });
     } catch (...) {
-        text = compose_launch_error_text({});
+        try {
+            post_to_window(job.window, [](LumivexApp& window) {
+                window._finish_analysis(utf8(compose_launch_error_text(UNKNOWN_FAILURE_MESSAGE)));
+            });
+        } catch (...) {
+            // Nothing can be posted at all; the window stays in its check.
+        }
     }
-    post_to_window(std::move(job.window),
-                   [text = utf8(text)](LumivexApp& window) { window._finish_analysis(text); });
 }
 
 // ---- Banner ----------------------------------------------------------------
@@ -225,7 +258,16 @@ void run_until_closed(LumivexApp& window) {
     const int status = QApplication::exec();
     // A detached thread may still wait for a worker or the network; ending
     // here leaves no destructor running under it.
+    end_process_now(status);
+}
+
+void end_process_now(int status) {
     std::fflush(nullptr);
+#if LUMIVEX_LEAK_CHECK
+    // What the threads still use is reachable from their stacks and is no
+    // leak; a leak ends the process here with LeakSanitizer's report.
+    __lsan_do_leak_check();
+#endif
     std::_Exit(status);
 }
 

@@ -42,18 +42,29 @@ struct WindowServices {
     std::function<void(QWidget* parent, const QString& title, const QString& message)> show_warning;
     /// Opens a URL in the system's web browser; the result is ignored.
     std::function<void(const QUrl& url)> open_url;
+    /// Runs `work` on a new detached thread; throws when it cannot.
+    std::function<void(std::function<void()> work)> start_thread;
 
     /// The real dialogs and the desktop's browser.
     static WindowServices desktop();
 };
 
+/// The environment variable that replaces PROMO_BASE_URL when set and not
+/// empty (a site's own server, or a local one for tests).
+inline constexpr char PROMO_URL_VARIABLE[] = "LUMIVEX_PROMO_URL";
+
+/// Scheme and host of the promotional server: $LUMIVEX_PROMO_URL, or
+/// PROMO_BASE_URL when that is unset or empty.
+QString default_promo_base_url();
+
 /// What a window is built with. The defaults are the program's own.
 struct WindowOptions {
     WindowServices services = WindowServices::desktop();
-    /// The executable started as the worker; empty means this program.
+    /// The executable started as the worker; empty means this program,
+    /// located when a check starts.
     std::string worker_executable;
     /// Scheme and host of the promotional server.
-    QString promo_base_url = QString::fromLatin1(PROMO_BASE_URL);
+    QString promo_base_url = default_promo_base_url();
 };
 
 class LumivexApp : public QMainWindow {
@@ -111,10 +122,11 @@ public:
         std::string pdf_path;  ///< UTF-8
         int timeout_seconds;
         int memory_limit_mb;
-        std::string executable;
+        std::string executable;  ///< empty: this program
     };
-    /// The body of the analysis thread: runs the worker, composes the text
-    /// (or the launch error text) and posts exactly one _finish_analysis.
+    /// The body of the analysis thread: runs run_check_console_text (the
+    /// worker's text, or the launch error text) and posts exactly one
+    /// _finish_analysis.
     static void _run_analysis_thread(AnalysisJob job);
 
     // Banner.
@@ -135,6 +147,12 @@ private:
     WindowServices services_;
     std::string worker_executable_;
 };
+
+/// Ends the process at once with `status`, as std::_Exit does: no
+/// destructor and no exit handler runs under the detached threads. In a
+/// build with LeakSanitizer the leak check runs first (it would otherwise
+/// be skipped), and a leak makes the status LeakSanitizer's failure status.
+[[noreturn]] void end_process_now(int status);
 
 /// Window mode: builds the window and runs it with run_until_closed.
 [[noreturn]] void main(int argc, char** argv);

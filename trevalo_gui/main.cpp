@@ -24,14 +24,14 @@ int open_window(int argc, char** argv) {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
-        std::fprintf(stderr, "Lumivex: okno nelze otevrit (%s).\n", ec.message().c_str());
+        std::fprintf(stderr, "Lumivex: okno nelze otevřít (%s).\n", ec.message().c_str());
         return 1;
     }
     const std::string module = (exe.parent_path() / WINDOW_MODULE).string();
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto* window_main = handle ? reinterpret_cast<WindowMain>(dlsym(handle, WINDOW_ENTRY)) : nullptr;
     if (window_main == nullptr) {
-        std::fprintf(stderr, "Lumivex: okno nelze otevrit (%s).\n", dlerror());
+        std::fprintf(stderr, "Lumivex: okno nelze otevřít (%s).\n", dlerror());
         return 1;
     }
     window_main(argc, argv);  // ends the process when the window closes

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPalette>
 #include <QStyle>
+#include <QTranslator>
 #include <QWidget>
 
 namespace lumivex::gui {
@@ -42,7 +45,7 @@ QString button_rules(const char* name, const char* background, const char* text,
     // Padding 8 on every side, no border, no focus ring; the active colour
     // while the pointer is over the button. A disabled button keeps the look
     // the style itself gives disabled buttons.
-    const QPalette theme = QApplication::style()->standardPalette();
+    const QPalette theme = QApplication::palette();
     const QString selector = button_selector(name);
     QString rules;
     rules += rule(selector, QStringLiteral("background-color: %1; color: %2; padding: 8px; border: 0px; outline: 0px;")
@@ -69,6 +72,54 @@ void select_fusion_style() {
     if (QApplication::style() != nullptr && QApplication::style()->name().compare(fusion, Qt::CaseInsensitive) == 0)
         return;
     QApplication::setStyle(fusion);  // keeps the current style when Fusion is unknown
+}
+
+QPalette dark_palette() {
+    const auto colour = [](const char* hex) { return QColor(QLatin1String(hex)); };
+    QPalette palette(colour(COLOR_ACCENT_SOFT), colour(COLOR_BG_PANEL));  // button, window
+    palette.setColor(QPalette::WindowText, colour(COLOR_TEXT_MAIN));
+    palette.setColor(QPalette::Base, colour(COLOR_MONO_BG));
+    palette.setColor(QPalette::AlternateBase, colour(COLOR_BG_HEADER));
+    palette.setColor(QPalette::Text, colour(COLOR_TEXT_MAIN));
+    palette.setColor(QPalette::ButtonText, colour(COLOR_TEXT_MAIN));
+    palette.setColor(QPalette::BrightText, colour(COLOR_WARN_FG));
+    palette.setColor(QPalette::Light, colour("#334155"));
+    palette.setColor(QPalette::Midlight, colour("#273449"));
+    palette.setColor(QPalette::Mid, colour(COLOR_BG_HEADER));
+    palette.setColor(QPalette::Dark, colour(COLOR_BG_MAIN));
+    palette.setColor(QPalette::Shadow, colour("#000000"));
+    palette.setColor(QPalette::Highlight, colour(COLOR_ACCENT));
+    palette.setColor(QPalette::HighlightedText, colour(COLOR_BG_MAIN));
+    palette.setColor(QPalette::Link, colour(COLOR_ACCENT));
+    palette.setColor(QPalette::LinkVisited, colour(COLOR_HIDDEN_FG));
+    palette.setColor(QPalette::ToolTipBase, colour(COLOR_BG_HEADER));
+    palette.setColor(QPalette::ToolTipText, colour(COLOR_TEXT_MAIN));
+    palette.setColor(QPalette::PlaceholderText, colour(COLOR_TEXT_MUTED));
+    // Disabled parts stay dark and only lose their text's brightness.
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                           QPalette::HighlightedText, QPalette::PlaceholderText})
+        palette.setColor(QPalette::Disabled, role, colour(COLOR_TEXT_DISABLED));
+    palette.setColor(QPalette::Disabled, QPalette::Button, colour(COLOR_BG_HEADER));
+    palette.setColor(QPalette::Disabled, QPalette::Base, colour(COLOR_BG_PANEL));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, colour(COLOR_ACCENT_SOFT));
+    return palette;
+}
+
+void install_dark_palette() { QApplication::setPalette(dark_palette()); }
+
+bool install_qt_translations() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return false;
+    constexpr char NAME[] = "lumivex_qt_translations";
+    if (app->findChild<QTranslator*>(QLatin1String(NAME), Qt::FindDirectChildrenOnly) != nullptr) return true;
+    auto* translator = new QTranslator(app);  // lives as long as the application
+    translator->setObjectName(QLatin1String(NAME));
+    if (!translator->load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
 }
 
 QString style_sheet() {

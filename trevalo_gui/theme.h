@@ -4,6 +4,7 @@
 // property (frames, labels and buttons each have their own property, so the
 // frame style "Main" and the label style "Main" stay two styles).
 
+#include <QPalette>
 #include <QString>
 
 class QWidget;
@@ -47,9 +48,27 @@ void install_font_fallbacks();
 /// current style stays. Process-wide.
 void select_fusion_style();
 
+/// Text of disabled controls on the dark palette.
+inline constexpr char COLOR_TEXT_DISABLED[] = "#6b7280";
+
+/// The application palette made from the window's colours: dark window,
+/// bases and buttons, light text, the accent for selections and links. With
+/// it the style draws its own parts (pressed and disabled buttons, scroll
+/// bars, the file dialog and the message boxes) to match the window.
+QPalette dark_palette();
+
+/// Makes dark_palette() the application's palette. Process-wide.
+void install_dark_palette();
+
+/// Loads Qt's own Czech translations (qtbase_cs from Qt's translations
+/// directory) once per application, so that the standard dialogs speak
+/// Czech. Where they are not installed the dialogs stay in English, silently.
+/// True when they are in use.
+bool install_qt_translations();
+
 /// The style sheet with every named style, the window background, the
 /// console and the banner strip. The disabled look of the buttons is taken
-/// from the current style's own palette, as the theme would draw it.
+/// from the application's palette (see install_dark_palette).
 QString style_sheet();
 
 /// Gives `widget` (the console's scroll bar, the separator) the palette's

@@ -283,6 +283,16 @@ bool analyze_pdf_the_correct_way(const std::string& pdf_path, FindingSink& sink,
     const mu::Document& doc = *opened;
 
     sink.document_started(path_file_name(pdf_path));
+    // Behind a password nothing can be read: every check would pass unseen.
+    if (doc.needs_password()) {
+        Finding protected_document;
+        protected_document.kind = "password_protected";
+        protected_document.head =
+            "[!] Dokument je chráněn heslem a jeho obsah nelze zkontrolovat. Označuji dokument jako podezřelý.";
+        sink.record(protected_document);
+        sink.document_finished(true);
+        return true;
+    }
     detect_pdf_actions(doc, sink);
     bool hidden_text_found = false;
     analyze_metadata_and_embedded(doc, sink);

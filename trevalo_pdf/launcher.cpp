@@ -13,6 +13,7 @@
 #include <climits>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include <signal.h>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr std::string_view STDERR_HEADING = "[Diagnostika worker procesu (stderr)]:";
 constexpr std::string_view TRUNCATED_LINE = "[!] Výstup worker procesu byl zkrácen (limit 8 MiB).";
+constexpr int WATCHED_WAIT_MS = 20;
 
 std::string decimal(long long value) {
     char buffer[24];
@@ -59,6 +61,20 @@ void kill_worker(const QProcess& process) {
     const auto pid = static_cast<pid_t>(process.processId());
     if (pid <= 0) return;
     if (::kill(pid, SIGKILL) != 0 && errno != ESRCH) throw LaunchError(std::generic_category().message(errno));
+}
+
+/// Waits for the worker's end until `deadline`; false when the time ran
+/// out first. `while_waiting`, when set, runs between waits of at most
+/// WATCHED_WAIT_MS each.
+bool wait_for_end(QProcess& process, const QDeadlineTimer& deadline, const std::function<void()>& while_waiting) {
+    for (;;) {
+        int slice = remaining_ms(deadline);
+        if (while_waiting) slice = std::min(slice, WATCHED_WAIT_MS);
+        if (process.waitForFinished(slice) || process.state() == QProcess::NotRunning) return true;
+        if (process.error() != QProcess::Timedout) throw_process_error(process);
+        if (deadline.hasExpired()) return false;
+        if (while_waiting) while_waiting();
+    }
 }
 
 /// A stream's text as the console shows it: a cut stream ends with a line
@@ -95,19 +111,22 @@ std::string current_executable() {
 
 WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_seconds,
                                        std::optional<int> memory_limit_mb, const std::string& executable) {
+    return analyze_pdf_in_subprocess_watched(pdf_path, timeout_seconds, memory_limit_mb, executable, {});
+}
+
+WorkerResult analyze_pdf_in_subprocess_watched(const std::string& pdf_path, int timeout_seconds,
+                                               std::optional<int> memory_limit_mb, const std::string& executable,
+                                               const std::function<void()>& while_waiting) {
+    // Everything the process's slots use is declared before the process:
+    // when anything below throws while the worker runs, ~QProcess kills and
+    // reaps the worker and may still deliver its last chunks, so these must
+    // outlive it.
     StreamCollector out(WORKER_STREAM_LIMIT_BYTES);
     StreamCollector err(WORKER_STREAM_LIMIT_BYTES);
-
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    // Both signals are delivered directly, from inside the waitFor* calls
-    // below, once per chunk read from a pipe: taking the chunk at once keeps
-    // QProcess's own buffers at one pipe's worth, whatever the worker writes.
     // No exception may cross Qt's signal delivery, so a failure to keep a
     // chunk is held until the wait returns; draining goes on meanwhile.
     std::exception_ptr collect_failure;
-    const auto drain = [&](QByteArray chunk, StreamCollector& collector) {
+    const auto drain = [&collect_failure](QByteArray chunk, StreamCollector& collector) {
         if (collect_failure) return;
         try {
             collector.append(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
@@ -115,10 +134,29 @@ WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_
             collect_failure = std::current_exception();
         }
     };
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // Both signals are delivered directly, from inside the waitFor* calls
+    // below, once per chunk read from a pipe: taking the chunk at once keeps
+    // QProcess's own buffers at one pipe's worth, whatever the worker writes.
     QObject::connect(&process, &QProcess::readyReadStandardOutput,
                      [&] { drain(process.readAllStandardOutput(), out); });
     QObject::connect(&process, &QProcess::readyReadStandardError,
                      [&] { drain(process.readAllStandardError(), err); });
+
+    // A run that ends by an exception kills and reaps its worker here, while
+    // the slots' objects above still exist (rather than leave it to
+    // ~QProcess, which warns).
+    struct EndWorkerOnUnwind {
+        QProcess& process;
+        ~EndWorkerOnUnwind() {
+            if (process.state() == QProcess::NotRunning) return;
+            process.kill();
+            process.waitForFinished(-1);
+        }
+    } end_worker_on_unwind{process};
 
     process.start(QString::fromStdString(executable), worker_arguments(pdf_path, memory_limit_mb),
                   QIODevice::ReadOnly);
@@ -126,8 +164,7 @@ WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_
     if (!process.waitForStarted(-1)) throw_process_error(process);
 
     WorkerResult result;
-    if (!process.waitForFinished(remaining_ms(deadline)) && process.state() != QProcess::NotRunning) {
-        if (process.error() != QProcess::Timedout) throw_process_error(process);
+    if (!wait_for_end(process, deadline, while_waiting)) {
         result.timed_out = true;
         kill_worker(process);
         if (!process.waitForFinished(-1) && process.state() != QProcess::NotRunning) throw_process_error(process);
@@ -175,7 +212,7 @@ std::string run_check_console_text(const std::string& pdf_path, int timeout_seco
     } catch (const std::exception& error) {
         return compose_launch_error_text(error.what());
     } catch (...) {
-        return compose_launch_error_text("neznama chyba");
+        return compose_launch_error_text(UNKNOWN_FAILURE_MESSAGE);
     }
 }
 

@@ -3,6 +3,7 @@
 // the console text. Lives beside the engine but the engine does not use it.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,10 @@ namespace lumivex {
 
 /// How much of each worker stream is kept; the rest is read and discarded.
 inline constexpr std::size_t WORKER_STREAM_LIMIT_BYTES = 8 * 1024 * 1024;
+
+/// The message of a launch error text when the failure carries none of
+/// its own (not a std::exception).
+inline constexpr char UNKNOWN_FAILURE_MESSAGE[] = "neznámá chyba";
 
 /// The outcome of one worker run.
 struct WorkerResult {
@@ -45,6 +50,15 @@ std::string current_executable();
 WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_seconds = 10,
                                        std::optional<int> memory_limit_mb = std::nullopt,
                                        const std::string& executable = current_executable());
+
+/// The same run with `while_waiting` called on the waiting thread between
+/// waits of a few milliseconds while the worker runs (none when empty). An
+/// exception it throws ends the run at once: the worker is killed and
+/// reaped, and the exception reaches the caller. Lets a test fail in the
+/// middle of a run.
+WorkerResult analyze_pdf_in_subprocess_watched(const std::string& pdf_path, int timeout_seconds,
+                                               std::optional<int> memory_limit_mb, const std::string& executable,
+                                               const std::function<void()>& while_waiting);
 
 /// The console text for a finished run: the report unless blank, the stderr
 /// block unless blank, and exactly one verdict line. A cut stream ends with

@@ -1,6 +1,9 @@
 #include "trevalo_pdf/worker_main.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -29,8 +32,8 @@ struct WorkerArgs {
 // (help shown, or a usage error reported).
 std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerArgs& args) {
     CLI::App app{"PDF hidden-content worker", PROGRAM};
-    app.set_help_flag("-h,--help", "Zobrazit tuto napovedu a skoncit");
-    app.add_option("--mem-limit-mb", args.mem_limit_mb, "Limit adresniho prostoru workeru v MiB")
+    app.set_help_flag("-h,--help", "Zobrazit tuto nápovědu a skončit");
+    app.add_option("--mem-limit-mb", args.mem_limit_mb, "Limit adresního prostoru workeru v MiB")
         ->type_name("MEM_LIMIT_MB");
     app.add_flag("--no-extra-checks", args.no_extra_checks,
                  "Jen zakladni kontroly: bez rozsirenych kontrol viditelnosti");
@@ -61,7 +64,21 @@ void _set_memory_limit(std::optional<long long> memory_limit_mb) {
     (void)setrlimit(RLIMIT_AS, &limit);
 }
 
+void _bind_worker_lifetime() {
+    // A window killed while its check runs would otherwise leave the worker
+    // running on a document that keeps MuPDF busy, with nobody to end it.
+    const pid_t parent = getppid();
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() != parent) {
+        // The parent ended before the request took effect; the kernel will
+        // not send the signal for it any more.
+        (void)kill(getpid(), SIGKILL);
+    }
+    const rlimit cpu{static_cast<rlim_t>(WORKER_CPU_LIMIT_SECONDS), static_cast<rlim_t>(WORKER_CPU_LIMIT_SECONDS)};
+    (void)setrlimit(RLIMIT_CPU, &cpu);
+}
+
 int _worker_main(const std::vector<std::string>& argv) {
+    _bind_worker_lifetime();
     WorkerArgs args;
     if (const auto status = parse_arguments(argv, args)) return *status;
     _set_memory_limit(args.mem_limit_mb);
@@ -72,9 +89,9 @@ int _worker_main(const std::vector<std::string>& argv) {
     try {
         return analyze_pdf_the_correct_way(args.pdf_path, report, options) ? STATUS_SUSPICIOUS : STATUS_CLEAN;
     } catch (const std::bad_alloc& e) {
-        std::cerr << "Chyba: analyzu nelze dokoncit, dosla pamet (" << e.what() << ")." << std::endl;
+        std::cerr << "Chyba: analýzu nelze dokončit, došla paměť (" << e.what() << ")." << std::endl;
     } catch (const std::exception& e) {
-        std::cerr << "Chyba: analyza selhala: " << e.what() << std::endl;
+        std::cerr << "Chyba: analýza selhala: " << e.what() << std::endl;
     }
     return STATUS_SUSPICIOUS;
 }

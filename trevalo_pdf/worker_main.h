@@ -1,6 +1,7 @@
 #pragma once
-// Worker mode: parse the command line, limit the address space, analyse one
-// document and turn the result into the exit status.
+// Worker mode: tie the worker to its parent, parse the command line, limit
+// the address space, analyse one document and turn the result into the exit
+// status.
 
 #include <optional>
 #include <string>
@@ -32,6 +33,18 @@ inline constexpr bool MEMORY_LIMIT_ENFORCED = true;
 #else
 inline constexpr bool MEMORY_LIMIT_ENFORCED = true;
 #endif
+
+/// Processor time a worker may use, in seconds: a little above the
+/// launcher's 10 s time limit, so that only a worker nobody waits for any
+/// more meets it.
+inline constexpr int WORKER_CPU_LIMIT_SECONDS = 12;
+
+/// Ties the worker's life to the process that started it: the kernel ends
+/// the worker (SIGKILL) when that parent ends, and bounds its processor time
+/// (RLIMIT_CPU, soft = hard = WORKER_CPU_LIMIT_SECONDS, which ends it with
+/// SIGKILL). A parent that ended before the tie was made ends the worker at
+/// once. A refusal by the system is ignored, like the memory limit's.
+void _bind_worker_lifetime();
 
 /// Sets RLIMIT_AS (soft = hard) to `memory_limit_mb` MiB; does nothing when
 /// absent or when the limit is not enforced in this build (see above), and

@@ -1,6 +1,7 @@
-// The whole analysis of an arbitrary byte string as a PDF file, as the
-// worker runs it (without the worker's process limits: the fuzzer's own
-// -malloc_limit_mb and -timeout stand in for them).
+// The whole analysis of an arbitrary byte string as a PDF file under one of
+// several file names (see FILE_NAME_ENDINGS), as the worker runs it (without
+// the worker's process limits: the fuzzer's own -malloc_limit_mb and
+// -timeout stand in for them).
 //
 // MuPDF is linked as Debian built it, uninstrumented; a crash inside it is
 // reported by ASan all the same, with MuPDF's frames at the top.
@@ -17,6 +18,7 @@
 #include <streambuf>
 #include <string>
 
+#include "fuzz_input.h"
 #include "trevalo_pdf/driver.h"
 #include "trevalo_pdf/text_report.h"
 
@@ -29,33 +31,41 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-std::string g_path;
+// One file per name ending and process, rewritten for every input.
+std::string g_paths[lumivex::fuzz::FILE_NAME_ENDING_COUNT];
 
-void remove_file() {
-    if (!g_path.empty()) ::unlink(g_path.c_str());
+void remove_files() {
+    for (const std::string& path : g_paths)
+        if (!path.empty()) ::unlink(path.c_str());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // One file per process, rewritten for every input. Its name ends in
-    // ".pdf": MuPDF picks the document handler by the extension.
     const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/lumivex-fuzz-XXXXXX.pdf";
-    const int fd = ::mkstemps(pattern.data(), 4);
-    if (fd < 0) {
-        std::perror("analysis_fuzz: mkstemps");
-        std::abort();
+    for (std::size_t i = 0; i < lumivex::fuzz::FILE_NAME_ENDING_COUNT; ++i) {
+        const std::string ending = lumivex::fuzz::FILE_NAME_ENDINGS[i];
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/lumivex-fuzz-XXXXXX" + ending;
+        const int fd = ::mkstemps(pattern.data(), static_cast<int>(ending.size()));
+        if (fd < 0) {
+            std::perror("analysis_fuzz: mkstemps");
+            std::abort();
+        }
+        ::close(fd);
+        g_paths[i] = pattern;
     }
-    ::close(fd);
-    g_path = pattern;
-    std::atexit(remove_file);
+    std::atexit(remove_files);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(g_path.c_str(), "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) {
+    // The first byte chooses the name; the rest is the file.
+    const std::size_t ending = size > 0 ? data[0] % lumivex::fuzz::FILE_NAME_ENDING_COUNT : 0;
+    const std::uint8_t* bytes = size > 0 ? data + 1 : data;
+    const std::size_t length = size > 0 ? size - 1 : 0;
+    const std::string& path = g_paths[ending];
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes, 1, length, f) != length || std::fclose(f) != 0) {
         std::perror("analysis_fuzz: writing the input file");
         std::abort();
     }
@@ -64,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostream out(&sink);
     lumivex::TextReport report(out);
     try {
-        (void)lumivex::analyze_pdf_the_correct_way(g_path, report);
+        (void)lumivex::analyze_pdf_the_correct_way(path, report);
     } catch (const std::bad_alloc&) {
         // The worker's top level turns these into a diagnostic and status 1.
     } catch (const std::exception&) {

@@ -106,6 +106,12 @@ private:
     std::string out_;
 };
 
+/// The whole-analysis target reads its first byte as the index (modulo the
+/// count) of the file name's ending under which the rest is analysed: the
+/// worker opens every file as PDF, whatever its name.
+inline constexpr const char* FILE_NAME_ENDINGS[] = {".pdf", ".html", ".txt", ".epub", ".xps", ""};
+inline constexpr std::size_t FILE_NAME_ENDING_COUNT = sizeof FILE_NAME_ENDINGS / sizeof FILE_NAME_ENDINGS[0];
+
 /// The separator between the parts of a content-scanner input.
 constexpr std::string_view PART_SEPARATOR = "\n%%%%\n";
 

@@ -226,6 +226,18 @@ std::vector<std::string> pdf_seeds() {
     return seeds;
 }
 
+// Every document under the name ending ".pdf", and the first two (a page of
+// text, no pages) under every other ending too.
+std::vector<std::string> analysis_seeds() {
+    const std::vector<std::string> documents = pdf_seeds();
+    std::vector<std::string> seeds;
+    for (const std::string& document : documents) seeds.push_back(std::string(1, '\0') + document);
+    for (std::size_t ending = 1; ending < lumivex::fuzz::FILE_NAME_ENDING_COUNT; ++ending)
+        for (std::size_t i = 0; i < 2 && i < documents.size(); ++i)
+            seeds.push_back(std::string(1, static_cast<char>(ending)) + documents[i]);
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,7 +250,7 @@ int main(int argc, char** argv) {
         write_seeds(out / "literal_fuzz", literal_seeds());
         write_seeds(out / "content_scanners_fuzz", content_scanner_seeds());
         write_seeds(out / "span_checks_fuzz", span_seeds());
-        write_seeds(out / "analysis_fuzz", pdf_seeds());
+        write_seeds(out / "analysis_fuzz", analysis_seeds());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());
         return 1;

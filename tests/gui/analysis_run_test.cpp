@@ -15,9 +15,13 @@
 #include <QTimer>
 #include <QPushButton>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <system_error>
 
 #include "gui_test_support.h"
 #include "support/pdf_writer.h"
+#include "trevalo_pdf/launcher.h"
 
 namespace lumivex::gui {
 namespace {
@@ -39,6 +43,12 @@ const char FINDING_WORKER[] =
     "echo ''\n"
     "echo '--------------------'\n"
     "exit 1\n";
+
+// Allocates and drops the only pointer, out of the optimiser's sight.
+__attribute__((noinline)) void leak_a_string() {
+    std::string* p = new std::string(4096, 'x');
+    asm volatile("" : : "r"(p) : "memory");
+}
 
 class AnalysisRun : public ::testing::Test {
 protected:
@@ -208,15 +218,93 @@ TEST_F(AnalysisRun, AWorkerThatCannotStartGivesTheErrorText) {
     EXPECT_TRUE(window->btn_select->isEnabled());
 }
 
+// Counts the queued calls the application object receives.
+class QueuedCallCounter : public QObject {
+public:
+    int calls = 0;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (target == QCoreApplication::instance() && event->type() == QEvent::MetaCall) ++calls;
+        return false;
+    }
+};
+
 TEST_F(AnalysisRun, AResultForAClosedWindowIsDropped) {
-    open_window("#!/bin/sh\nsleep 1\necho late\nexit 0\n");
+    const std::filesystem::path done = dir.path() / "hotovo";
+    open_window("#!/bin/sh\nsleep 1\necho late\ntouch '" + done.string() + "'\nexit 0\n");
     choose(QStringLiteral("/tmp/a.pdf"));
     window->start_analysis();
+    QueuedCallCounter counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
     window.reset();
-    // The worker ends and the analysis thread posts; nothing may reach the
-    // destroyed window.
-    test::wait_until([] { return false; }, 2500);
-    SUCCEED();
+
+    // Another window is open when the result arrives; it must show nothing of it.
+    auto other_recorder = std::make_shared<test::Recorder>();
+    LumivexApp other(test::options_for(other_recorder, LUMIVEX_EXE));
+    ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(done); }));
+    // The analysis thread posts its one call after the worker ended.
+    EXPECT_TRUE(test::wait_until([&] { return counter.calls >= 1; }, 10000)) << "no result was posted";
+    test::wait_until([] { return false; }, 300);
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    EXPECT_EQ(other.output->document()->toPlainText(), GREETING);
+    EXPECT_EQ(other.status_label->text(), QStringLiteral("Stav: Pripraveno"));
+}
+
+// A check that cannot be started ends at once with the launch error text,
+// whatever fails: the thread, or anything else on the way.
+TEST_F(AnalysisRun, ACheckThatCannotStartEndsWithTheErrorText) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no thread", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+         QString::fromStdString(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))
+                                    .what())},
+        {"runtime error", [] { throw std::runtime_error("nelze"); }, QStringLiteral("nelze")},
+        {"not a std::exception", [] { throw 42; }, QStringLiteral("neznámá chyba")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = std::make_shared<test::Recorder>();
+        WindowOptions options = test::options_for(recorder, "/nonexistent/worker");
+        options.services.start_thread = [&c](std::function<void()>) { c.fail(); };
+        window = std::make_unique<LumivexApp>(std::move(options));
+        choose(QStringLiteral("/tmp/a.pdf"));
+        window->btn_run->click();
+        // Ended at once, on the window thread: no event needs to run.
+        EXPECT_EQ(window->status_label->text(), STATUS_DONE);
+        EXPECT_TRUE(window->btn_run->isEnabled());
+        EXPECT_TRUE(window->btn_select->isEnabled());
+        EXPECT_TRUE(console().endsWith(START_LINE + QStringLiteral("\n\nDoslo k chybe pri spousteni worker procesu:\n") +
+                                       c.message +
+                                       QStringLiteral("\nZkontroluj, prosim, ze je trevalo_pdf aktualni a ze obsahuje "
+                                                      "funkci pro worker rezim.\n\n")))
+            << console().toStdString();
+    }
+}
+
+TEST_F(AnalysisRun, TheWindowRunsTheLaunchersWholeCheck) {
+    // The analysis thread's text is run_check_console_text's, byte for byte,
+    // for a run and for a launch failure.
+    for (const bool startable : {true, false}) {
+        SCOPED_TRACE(startable);
+        const std::string worker = startable ? dir.write("worker.sh", FINDING_WORKER).string()
+                                             : (dir.path() / "chybi").string();
+        if (startable) std::filesystem::permissions(worker, std::filesystem::perms::owner_all);
+        recorder = std::make_shared<test::Recorder>();
+        window = std::make_unique<LumivexApp>(test::options_for(recorder, worker));
+        const std::string pdf = dir.write("a.pdf", "%PDF-1.4\n").string();
+        choose(QString::fromStdString(pdf));
+        window->clear_output();
+        window->start_analysis();
+        ASSERT_TRUE(wait_done());
+        const QString prefix = QLatin1Char('\n') + SEPARATOR + QLatin1Char('\n') + START_LINE + QStringLiteral("\n\n");
+        EXPECT_EQ(console(), prefix + QString::fromStdString(run_check_console_text(pdf, 10, 512, worker)) +
+                                 QLatin1Char('\n'));
+    }
 }
 
 // Run as children by the test below: a window closed, in the program's own
@@ -241,6 +329,32 @@ TEST_F(AnalysisRun, ChildClosesWhileTheBannerWaits) {
     window = std::make_unique<LumivexApp>(std::move(options));
     QTimer::singleShot(300, window.get(), &QWidget::close);
     run_until_closed(*window);
+}
+
+// Leaks on purpose, then ends the way the program does.
+TEST_F(AnalysisRun, ChildLeaksAndCloses) {
+    if (qEnvironmentVariableIsEmpty("LUMIVEX_CLOSE_CHILD")) GTEST_SKIP() << "runs only as the child of the test below";
+    for (int i = 0; i < 16; ++i) leak_a_string();
+    open_window(FINDING_WORKER);
+    QTimer::singleShot(100, window.get(), &QWidget::close);
+    run_until_closed(*window);
+}
+
+TEST_F(AnalysisRun, EndingAtOnceStillChecksForLeaksInASanitizedBuild) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUMIVEX_CLOSE_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AnalysisRun.ChildLeaksAndCloses")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_NE(child.exitCode(), 0) << "the leak went unseen";
+    EXPECT_TRUE(errors.contains(QStringLiteral("LeakSanitizer: detected memory leaks"))) << errors.toStdString();
+#else
+    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+#endif
 }
 
 TEST_F(AnalysisRun, ClosingTheWindowEndsTheProgramAtOnce) {

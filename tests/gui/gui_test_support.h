@@ -53,13 +53,13 @@ inline QApplication& app() {
 }
 
 /// The main of every window test program. Like the program itself it ends
-/// with _Exit: a window's detached threads (the banner fetch, a check) may
-/// still run, and static destructors must not run under them.
+/// at once (end_process_now, with the leak check of a sanitized build): a
+/// window's detached threads (the banner fetch, a check) may still run, and
+/// static destructors must not run under them.
 [[noreturn]] inline void run_all_tests(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
-    std::fflush(nullptr);
-    std::_Exit(status);
+    end_process_now(status);
 }
 
 /// Processes events until `done` holds or `timeout_ms` ran out.

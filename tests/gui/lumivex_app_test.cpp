@@ -12,7 +12,10 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QProcess>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "gui_test_support.h"
 #include "trevalo_gui/resources.h"
@@ -34,12 +37,16 @@ public:
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
 
+    /// Called with the path of every request.
+    std::function<void(const QByteArray&)> on_request;
+
 private:
     void answer(QTcpSocket* socket) {
         QByteArray& request = requests_[socket];
         request += socket->readAll();
         if (!request.contains("\r\n\r\n")) return;
         const QByteArray path = request.split(' ').value(1);
+        if (on_request) on_request(path);
         const auto found = bodies_.find(path);
         const QByteArray body = found != bodies_.end() ? found->second : QByteArray("not here");
         socket->write((found != bodies_.end() ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
@@ -107,10 +114,63 @@ TEST_F(MainWindow, OpensIdleWithTheGreeting) {
     EXPECT_EQ(window->PROMO_LINK_URL, QUrl(QStringLiteral("http://127.0.0.1:1/files/linkPromo.txt")));
 }
 
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<QByteArray>& value)
+        : name_(name), old_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+        if (value) qputenv(name, *value);
+        else qunsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (old_) qputenv(name_, *old_);
+        else qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
 TEST_F(MainWindow, ProgramDefaultsPointAtThePromotionalServer) {
+    for (const std::optional<QByteArray>& unset : {std::optional<QByteArray>(), std::optional<QByteArray>("")}) {
+        const ScopedVariable variable(PROMO_URL_VARIABLE, unset);
+        WindowOptions options;
+        EXPECT_EQ(options.promo_base_url, QStringLiteral("https://promo.lumivex.example"));
+        EXPECT_TRUE(options.worker_executable.empty());
+    }
+}
+
+TEST_F(MainWindow, PromotionalServerCanComeFromTheEnvironment) {
+    const ScopedVariable variable(PROMO_URL_VARIABLE, QByteArray("http://127.0.0.1:8081"));
+    // The recording services, everything else as the program has it.
     WindowOptions options;
-    EXPECT_EQ(options.promo_base_url, QStringLiteral("https://promo.lumivex.example"));
-    EXPECT_TRUE(options.worker_executable.empty());
+    options.services = test::options_for(recorder).services;
+    LumivexApp configured(std::move(options));
+    EXPECT_EQ(configured.PROMO_IMAGE_URL, QUrl(QStringLiteral("http://127.0.0.1:8081/files/promo.png")));
+    EXPECT_EQ(configured.PROMO_LINK_URL, QUrl(QStringLiteral("http://127.0.0.1:8081/files/linkPromo.txt")));
+}
+
+TEST_F(MainWindow, TestsAskOnlyThisMachineForTheBanner) {
+    // Set for every test by CTest, so that windows opened by the tests (the
+    // real program's included) never look up the real server.
+    const QUrl url(qEnvironmentVariable(PROMO_URL_VARIABLE));
+    EXPECT_EQ(url.host(), QStringLiteral("127.0.0.1")) << url.toString().toStdString();
+}
+
+TEST_F(MainWindow, TheProgramFetchesTheBannerFromTheConfiguredServer) {
+    // The real program in window mode, pointed at a server of this test.
+    PromoServer server({{"/files/promo.png", png(200, 50)}, {"/files/linkPromo.txt", "https://example.org/\n"}});
+    int requests = 0;
+    server.on_request = [&](const QByteArray&) { ++requests; };
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(PROMO_URL_VARIABLE), server.base());
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(LUMIVEX_EXE), {});
+    EXPECT_TRUE(test::wait_until([&] { return requests >= 2; }, 20000)) << "requests: " << requests;
+    program.kill();
+    program.waitForFinished();
 }
 
 TEST_F(MainWindow, ConsoleIsReadOnlyButSelectable) {

@@ -20,6 +20,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,40 @@ TEST(Launcher, KilledWorkerIsReapedAndGone) {
     EXPECT_EQ(errno, ECHILD) << "the worker is still our child (a zombie or alive)";
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
     EXPECT_TRUE(no_child_left());
+}
+
+struct FailureWhileWaiting : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+TEST(Launcher, FailureWhileAWorkerRunsEndsTheRunAndTheWorker) {
+    // A worker that writes without pause keeps chunks arriving while the
+    // run unwinds: ~QProcess reads them as it kills and reaps the worker, so
+    // everything its slots use must still be alive (AddressSanitizer tells).
+    for (const char* mode : {"flood", "hang", "silent"}) {
+        SCOPED_TRACE(mode);
+        int calls = 0;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(analyze_pdf_in_subprocess_watched(mode, 30, std::nullopt, FAKE_WORKER_EXE,
+                                                       [&] {
+                                                           if (++calls == 3) throw FailureWhileWaiting("selhani");
+                                                       }),
+                     FailureWhileWaiting);
+        EXPECT_EQ(calls, 3);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "the worker was awaited";
+        EXPECT_TRUE(no_child_left()) << "the worker was not reaped";
+    }
+}
+
+TEST(Launcher, WatchedRunOfAFinishedWorkerIsTheUnwatchedResult) {
+    int calls = 0;
+    const WorkerResult result =
+        analyze_pdf_in_subprocess_watched("crlf", 10, std::nullopt, FAKE_WORKER_EXE, [&] { ++calls; });
+    EXPECT_GT(calls, 0) << "the worker pauses for half a second";
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.stdout, "a\nb\n\nc\nd\n\ne\n");
+    EXPECT_EQ(result.stdout, result.stderr);
 }
 
 // ---------------------------------------------------------------------------

@@ -88,7 +88,7 @@ TEST_F(ContentScannersReport, RunningOutOfMemoryIsNeverAbsorbed) {
     const RunResult limited = analyze(doc);
     EXPECT_EQ(limited.status, 1);
     EXPECT_EQ(limited.out.find("V dokumentu nebyl nalezen"), std::string::npos) << limited.out;
-    EXPECT_NE(limited.err.find("dosla pamet"), std::string::npos) << limited.err;
+    EXPECT_NE(limited.err.find("došla paměť"), std::string::npos) << limited.err;
 
     const RunResult unlimited = analyze(doc, {});
     EXPECT_EQ(unlimited.status, 0) << unlimited.err;

@@ -83,7 +83,7 @@ TEST(WorkerCli, AnyOtherFirstArgumentOpensTheWindow) {
         const RunResult r = run_program(argv);
         EXPECT_EQ(r.status, 124) << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.find("okno nelze otevrit"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("okno nelze otevřít"), std::string::npos) << r.err;
     }
 }
 
@@ -94,7 +94,7 @@ TEST(WorkerCli, MissingWindowModuleIsAClearErrorAndWorkerModeStillWorks) {
     std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
     const RunResult window = run_program({exe.string()});
     EXPECT_EQ(window.status, 1);
-    EXPECT_NE(window.err.find("Lumivex: okno nelze otevrit ("), std::string::npos) << window.err;
+    EXPECT_NE(window.err.find("Lumivex: okno nelze otevřít ("), std::string::npos) << window.err;
 
     const RunResult worker = run_program({exe.string(), "--worker", "/nonexistent.pdf"});
     EXPECT_EQ(worker.status, 1);

@@ -76,22 +76,27 @@ Document Document::open(const Context& context, const std::string& path) {
     const std::size_t size = mapping ? mapping->size : 0;
     const char* name = path.c_str();
 
-    fz_document* doc = nullptr;
+    // Always MuPDF's PDF handler: the generic opener would choose one by the
+    // file name, and the same PDF named x.html would be read as HTML.
+    pdf_document* pdf = nullptr;
     fz_stream* stream = nullptr;
-    fz_var(doc);
+    fz_var(pdf);
     fz_var(stream);
     fz_try(ctx) {
         if (data) {
-            // The handler is still chosen by the file name's extension.
             stream = fz_open_memory(ctx, data, size);
-            doc = fz_open_document_with_stream(ctx, name, stream);
+            pdf = pdf_open_document_with_stream(ctx, stream);
         } else {
-            doc = fz_open_document(ctx, name);
+            pdf = pdf_open_document(ctx, name);
         }
     }
     fz_always(ctx) fz_drop_stream(ctx, stream);
     fz_catch(ctx) throw_caught(ctx);
-    return Document(ctx, doc, std::move(mapping));
+    return Document(ctx, &pdf->super, std::move(mapping));
+}
+
+bool Document::needs_password() const {
+    return guarded_call(ctx_, [&] { return fz_needs_password(ctx_, doc_.get()); }) != 0;
 }
 
 int Document::count_pages() const {
@@ -242,11 +247,7 @@ std::string Page::annotation_contents(AnnotationRef annot) const {
 }
 
 fz_rect Page::annotation_rect(AnnotationRef annot) const {
-    fz_rect rect = fz_empty_rect;
-    fz_var(rect);
-    fz_try(ctx_) rect = pdf_bound_annot(ctx_, annot.annot);
-    fz_catch(ctx_) throw_caught(ctx_);
-    return rect;
+    return guarded_call(ctx_, [&] { return pdf_bound_annot(ctx_, annot.annot); });
 }
 
 AnnotationRef Page::first_widget() const {

@@ -25,7 +25,8 @@ struct AnnotationRef {
 
 class Document {
 public:
-    /// Opens the file; MuPDF picks the handler by the file's extension.
+    /// Opens the file as PDF, whatever its name: MuPDF's PDF handler reads
+    /// it by its content.
     static Document open(const Context& ctx, const std::string& path);
 
     Document(Document&& other) noexcept;
@@ -35,8 +36,12 @@ public:
 
     fz_context* ctx() const { return ctx_; }
     fz_document* get() const { return doc_.get(); }
-    /// The PDF side of the document, or null for other formats.
+    /// The PDF side of the document.
     pdf_document* pdf() const { return pdf_; }
+
+    /// True when the document is encrypted and the empty user password
+    /// does not open it (MuPDF tries that one when opening).
+    bool needs_password() const;
 
     int count_pages() const;
     Page load_page(int index) const;
