@@ -10,7 +10,7 @@
 #include <new>
 
 #include "trevalo_pdf/driver.h"
-#include "trevalo_pdf/report.h"
+#include "trevalo_pdf/text_report.h"
 
 namespace lumivex {
 
@@ -21,6 +21,7 @@ constexpr const char* USAGE = "usage: lumivex --worker [-h] [--mem-limit-mb MEM_
 
 struct WorkerArgs {
     std::optional<long long> mem_limit_mb;
+    bool no_extra_checks = false;
     std::string pdf_path;
 };
 
@@ -31,6 +32,8 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
     app.set_help_flag("-h,--help", "Zobrazit tuto napovedu a skoncit");
     app.add_option("--mem-limit-mb", args.mem_limit_mb, "Limit adresniho prostoru workeru v MiB")
         ->type_name("MEM_LIMIT_MB");
+    app.add_flag("--no-extra-checks", args.no_extra_checks,
+                 "Jen zakladni kontroly: bez rozsirenych kontrol viditelnosti");
     app.add_option("pdf_path", args.pdf_path, "Cesta k PDF souboru")->required()->type_name("");
 
     std::vector<std::string> reversed(argv.rbegin(), argv.rend());  // CLI11 consumes from the back
@@ -63,9 +66,11 @@ int _worker_main(const std::vector<std::string>& argv) {
     if (const auto status = parse_arguments(argv, args)) return *status;
     _set_memory_limit(args.mem_limit_mb);
 
-    Report report(std::cout);
+    AnalysisOptions options;
+    options.extra_checks = !args.no_extra_checks;
+    TextReport report(std::cout);
     try {
-        return analyze_pdf_the_correct_way(args.pdf_path, report) ? STATUS_SUSPICIOUS : STATUS_CLEAN;
+        return analyze_pdf_the_correct_way(args.pdf_path, report, options) ? STATUS_SUSPICIOUS : STATUS_CLEAN;
     } catch (const std::bad_alloc& e) {
         std::cerr << "Chyba: analyzu nelze dokoncit, dosla pamet (" << e.what() << ")." << std::endl;
     } catch (const std::exception& e) {
