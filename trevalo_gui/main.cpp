@@ -1,6 +1,8 @@
 // Entry point: the first argument alone chooses the mode. "--worker" runs one
-// analysis in this process; anything else opens the window, which lives in a
-// module beside the executable (see window_module.cpp).
+// analysis in this process; "scan" checks many documents, each in a worker
+// of its own; anything else opens the window. Scan mode and the window live
+// in modules beside the executable (see scan_module.cpp, window_module.cpp),
+// so a worker never loads them or Qt.
 
 #include <dlfcn.h>
 
@@ -16,26 +18,39 @@ namespace {
 
 constexpr const char* WINDOW_MODULE = "lumivex_window.so";
 constexpr const char* WINDOW_ENTRY = "lumivex_window_main";
+constexpr const char* SCAN_MODULE = "lumivex_scan.so";
+constexpr const char* SCAN_ENTRY = "lumivex_scan_main";
 
 using WindowMain = void (*)(int, char**);
+using ScanMain = int (*)(int, char**);
 
-int open_window(int argc, char** argv) {
-    // The module is looked up next to the running executable only.
+/// The entry `symbol` of `module`, looked up next to the running executable
+/// only; null after the message "Lumivex: {failure} ({reason})."
+void* load_entry(const char* module, const char* symbol, const char* failure) {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
-        std::fprintf(stderr, "Lumivex: okno nelze otevřít (%s).\n", ec.message().c_str());
-        return 1;
+        std::fprintf(stderr, "Lumivex: %s (%s).\n", failure, ec.message().c_str());
+        return nullptr;
     }
-    const std::string module = (exe.parent_path() / WINDOW_MODULE).string();
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto* window_main = handle ? reinterpret_cast<WindowMain>(dlsym(handle, WINDOW_ENTRY)) : nullptr;
-    if (window_main == nullptr) {
-        std::fprintf(stderr, "Lumivex: okno nelze otevřít (%s).\n", dlerror());
-        return 1;
-    }
+    const std::string path = (exe.parent_path() / module).string();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = handle ? dlsym(handle, symbol) : nullptr;
+    if (entry == nullptr) std::fprintf(stderr, "Lumivex: %s (%s).\n", failure, dlerror());
+    return entry;
+}
+
+int open_window(int argc, char** argv) {
+    auto* window_main = reinterpret_cast<WindowMain>(load_entry(WINDOW_MODULE, WINDOW_ENTRY, "okno nelze otevřít"));
+    if (window_main == nullptr) return 1;
     window_main(argc, argv);  // ends the process when the window closes
     return 0;
+}
+
+int run_scan(int argc, char** argv) {
+    auto* scan_main = reinterpret_cast<ScanMain>(load_entry(SCAN_MODULE, SCAN_ENTRY, "kontrolu nelze spustit"));
+    if (scan_main == nullptr) return 1;
+    return scan_main(argc - 2, argv + 2);
 }
 
 }  // namespace
@@ -45,5 +60,6 @@ int main(int argc, char** argv) {
         std::vector<std::string> args(argv + 2, argv + argc);
         return lumivex::_worker_main(args);
     }
+    if (argc > 1 && std::string(argv[1]) == "scan") return run_scan(argc, argv);
     return open_window(argc, argv);
 }

@@ -36,12 +36,13 @@ std::string decimal(long long value) {
     return std::string(buffer, end);
 }
 
-QStringList worker_arguments(const std::string& pdf_path, std::optional<int> memory_limit_mb) {
+QStringList worker_arguments(const WorkerLaunch& launch) {
     QStringList arguments{QStringLiteral("--worker")};
-    if (memory_limit_mb) {
-        arguments << QStringLiteral("--mem-limit-mb") << QString::fromStdString(decimal(*memory_limit_mb));
+    for (const std::string& option : launch.worker_options) arguments << QString::fromStdString(option);
+    if (launch.memory_limit_mb) {
+        arguments << QStringLiteral("--mem-limit-mb") << QString::fromStdString(decimal(*launch.memory_limit_mb));
     }
-    arguments << QString::fromStdString(pdf_path);
+    arguments << QString::fromStdString(launch.pdf_path);
     return arguments;
 }
 
@@ -63,20 +64,6 @@ void kill_worker(const QProcess& process) {
     if (::kill(pid, SIGKILL) != 0 && errno != ESRCH) throw LaunchError(std::generic_category().message(errno));
 }
 
-/// Waits for the worker's end until `deadline`; false when the time ran
-/// out first. `while_waiting`, when set, runs between waits of at most
-/// WATCHED_WAIT_MS each.
-bool wait_for_end(QProcess& process, const QDeadlineTimer& deadline, const std::function<void()>& while_waiting) {
-    for (;;) {
-        int slice = remaining_ms(deadline);
-        if (while_waiting) slice = std::min(slice, WATCHED_WAIT_MS);
-        if (process.waitForFinished(slice) || process.state() == QProcess::NotRunning) return true;
-        if (process.error() != QProcess::Timedout) throw_process_error(process);
-        if (deadline.hasExpired()) return false;
-        if (while_waiting) while_waiting();
-    }
-}
-
 /// A stream's text as the console shows it: a cut stream ends with a line
 /// that says so.
 std::string stream_text(const std::string& text, bool truncated) {
@@ -88,7 +75,30 @@ std::string stream_text(const std::string& text, bool truncated) {
     return out;
 }
 
-std::string verdict_line(const WorkerResult& result, int timeout_seconds) {
+/// Waits for the worker's end until `deadline`, or until `stop` is set.
+/// Returns true when it ended; throws on any failure but the time running
+/// out. `while_waiting`, when set, runs between waits; an exception it throws
+/// ends the wait.
+bool wait_for_end(QProcess& process, const QDeadlineTimer& deadline, const std::atomic<bool>* stop,
+                  const std::function<void()>& while_waiting) {
+    const auto ended_within = [&](int ms) {
+        if (process.waitForFinished(ms) || process.state() == QProcess::NotRunning) return true;
+        if (process.error() != QProcess::Timedout) throw_process_error(process);
+        return false;
+    };
+    if (stop == nullptr && !while_waiting) return ended_within(remaining_ms(deadline));
+    // Waiting in short slices keeps the stop flag within STOP_POLL_MS.
+    const int slice = while_waiting ? WATCHED_WAIT_MS : STOP_POLL_MS;
+    while ((stop == nullptr || !stop->load()) && !deadline.hasExpired()) {
+        if (ended_within(std::min(remaining_ms(deadline), slice))) return true;
+        if (while_waiting) while_waiting();
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string worker_verdict_line(const WorkerResult& result, int timeout_seconds) {
     if (result.timed_out) {
         return "[!] Analýza prekrocila casovy limit worker procesu (" + decimal(timeout_seconds) +
                " s). Dokument oznacen jako podezrely.";
@@ -100,8 +110,6 @@ std::string verdict_line(const WorkerResult& result, int timeout_seconds) {
     return "Analýza dokončena – worker nenahlasil zadny podezrely obsah.";
 }
 
-}  // namespace
-
 std::string current_executable() {
     std::error_code error;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -111,12 +119,16 @@ std::string current_executable() {
 
 WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_seconds,
                                        std::optional<int> memory_limit_mb, const std::string& executable) {
-    return analyze_pdf_in_subprocess_watched(pdf_path, timeout_seconds, memory_limit_mb, executable, {});
+    return run_worker(WorkerLaunch{executable, {}, pdf_path, timeout_seconds, memory_limit_mb, {}});
 }
 
 WorkerResult analyze_pdf_in_subprocess_watched(const std::string& pdf_path, int timeout_seconds,
                                                std::optional<int> memory_limit_mb, const std::string& executable,
                                                const std::function<void()>& while_waiting) {
+    return run_worker(WorkerLaunch{executable, {}, pdf_path, timeout_seconds, memory_limit_mb, while_waiting});
+}
+
+WorkerResult run_worker(const WorkerLaunch& launch, const std::atomic<bool>* stop) {
     // Everything the process's slots use is declared before the process:
     // when anything below throws while the worker runs, ~QProcess kills and
     // reaps the worker and may still deliver its last chunks, so these must
@@ -158,19 +170,22 @@ WorkerResult analyze_pdf_in_subprocess_watched(const std::string& pdf_path, int 
         }
     } end_worker_on_unwind{process};
 
-    process.start(QString::fromStdString(executable), worker_arguments(pdf_path, memory_limit_mb),
-                  QIODevice::ReadOnly);
-    const QDeadlineTimer deadline(static_cast<qint64>(std::max(timeout_seconds, 0)) * 1000);
+    process.start(QString::fromStdString(launch.executable), worker_arguments(launch), QIODevice::ReadOnly);
+    const QDeadlineTimer deadline(static_cast<qint64>(std::max(launch.timeout_seconds, 0)) * 1000);
     if (!process.waitForStarted(-1)) throw_process_error(process);
 
     WorkerResult result;
-    if (!wait_for_end(process, deadline, while_waiting)) {
-        result.timed_out = true;
+    if (!wait_for_end(process, deadline, stop, launch.while_waiting)) {
+        if (stop != nullptr && stop->load()) {
+            result.stopped = true;
+        } else {
+            result.timed_out = true;
+        }
         kill_worker(process);
         if (!process.waitForFinished(-1) && process.state() != QProcess::NotRunning) throw_process_error(process);
     }
     if (collect_failure) std::rethrow_exception(collect_failure);
-    if (!result.timed_out) {
+    if (!result.timed_out && !result.stopped) {
         result.exit_code = process.exitStatus() == QProcess::CrashExit ? -process.exitCode() : process.exitCode();
     }
     result.stdout_truncated = out.truncated();
@@ -192,7 +207,7 @@ std::string compose_console_text(const WorkerResult& result, int timeout_seconds
         text += diagnostics;
     }
     text += '\n';
-    text += verdict_line(result, timeout_seconds);
+    text += worker_verdict_line(result, timeout_seconds);
     text += '\n';
     return text;
 }

@@ -2,11 +2,13 @@
 // Runs one analysis in a separate worker process and turns its outcome into
 // the console text. Lives beside the engine but the engine does not use it.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace lumivex {
 
@@ -20,11 +22,12 @@ inline constexpr char UNKNOWN_FAILURE_MESSAGE[] = "neznámá chyba";
 /// The outcome of one worker run.
 struct WorkerResult {
     bool timed_out = false;
-    std::optional<int> exit_code;  ///< 0..255, or -N for signal N; absent after a time-out
+    std::optional<int> exit_code;  ///< 0..255, or -N for signal N; absent after a time-out or a stop
     std::string stdout;            ///< the report (CR LF and lone CR turned into LF)
     std::string stderr;            ///< the worker's diagnostics, converted the same way
     bool stdout_truncated = false; ///< the worker wrote more than WORKER_STREAM_LIMIT_BYTES
     bool stderr_truncated = false; ///< the same for its error stream
+    bool stopped = false;          ///< killed because the caller asked to stop (see run_worker)
 };
 
 /// A failure of the process facility (start, pipes, waiting, killing),
@@ -59,6 +62,38 @@ WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_
 WorkerResult analyze_pdf_in_subprocess_watched(const std::string& pdf_path, int timeout_seconds,
                                                std::optional<int> memory_limit_mb, const std::string& executable,
                                                const std::function<void()>& while_waiting);
+
+/// One worker run as run_worker starts it.
+struct WorkerLaunch {
+    std::string executable;                   ///< the program to start in worker mode
+    std::vector<std::string> worker_options;  ///< placed right after "--worker" (e.g. "--json")
+    std::string pdf_path;
+    int timeout_seconds = 10;
+    std::optional<int> memory_limit_mb;
+    /// Called on the waiting thread between waits of a few milliseconds while
+    /// the worker runs (none when empty). An exception it throws ends the run
+    /// at once: the worker is killed and reaped, and the exception reaches
+    /// the caller.
+    std::function<void()> while_waiting;
+};
+
+/// How often run_worker looks at its stop flag while it waits.
+inline constexpr int STOP_POLL_MS = 50;
+
+/// analyze_pdf_in_subprocess with worker options and a way to end the run
+/// early: `executable --worker OPTIONS... [--mem-limit-mb N] pdf_path`, with
+/// the same pipes, limits and kill. When `stop` becomes true (it may be set
+/// from any thread or from a signal handler) the worker is killed within
+/// STOP_POLL_MS and the result has `stopped` set and no exit code; a stop
+/// already set before the start still starts and kills the worker, so every
+/// call reaps what it started. Throws LaunchError like
+/// analyze_pdf_in_subprocess.
+WorkerResult run_worker(const WorkerLaunch& launch, const std::atomic<bool>* stop = nullptr);
+
+/// The one verdict line the console shows for a finished run: the time-out
+/// line, the line for a missing exit status, the exit-code line or the clean
+/// line, decided by `timed_out` and `exit_code` alone.
+std::string worker_verdict_line(const WorkerResult& result, int timeout_seconds);
 
 /// The console text for a finished run: the report unless blank, the stderr
 /// block unless blank, and exactly one verdict line. A cut stream ends with

@@ -13,7 +13,10 @@
 #include <new>
 
 #include "trevalo_pdf/driver.h"
+#include "trevalo_pdf/errors.h"
+#include "trevalo_pdf/json_report.h"
 #include "trevalo_pdf/text_report.h"
+#include "trevalo_pdf/visible_text.h"
 
 namespace lumivex {
 
@@ -21,10 +24,13 @@ namespace {
 
 constexpr const char* PROGRAM = "lumivex --worker";
 constexpr const char* USAGE = "usage: lumivex --worker [-h] [--mem-limit-mb MEM_LIMIT_MB] pdf_path";
+constexpr const char* USAGE_OPTIONS = "       options: [--no-extra-checks] [--json | --visible-text]";
 
 struct WorkerArgs {
     std::optional<long long> mem_limit_mb;
     bool no_extra_checks = false;
+    bool json = false;
+    bool visible_text = false;
     std::string pdf_path;
 };
 
@@ -37,6 +43,10 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
         ->type_name("MEM_LIMIT_MB");
     app.add_flag("--no-extra-checks", args.no_extra_checks,
                  "Jen zakladni kontroly: bez rozsirenych kontrol viditelnosti");
+    auto* json = app.add_flag("--json", args.json, "Zprava jako jeden dokument JSON misto ceskeho textu");
+    app.add_flag("--visible-text", args.visible_text,
+                 "Jen text, ktery ctenar na strankach vidi (strany oddelene znakem FF)")
+        ->excludes(json);
     app.add_option("pdf_path", args.pdf_path, "Cesta k PDF souboru")->required()->type_name("");
 
     std::vector<std::string> reversed(argv.rbegin(), argv.rend());  // CLI11 consumes from the back
@@ -46,7 +56,7 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
         std::cout << app.help() << std::flush;
         return STATUS_CLEAN;
     } catch (const CLI::ParseError& e) {
-        std::cerr << USAGE << '\n' << PROGRAM << ": error: " << e.what() << std::endl;
+        std::cerr << USAGE << '\n' << USAGE_OPTIONS << '\n' << PROGRAM << ": error: " << e.what() << std::endl;
         return STATUS_USAGE;
     }
     return std::nullopt;
@@ -77,23 +87,83 @@ void _bind_worker_lifetime() {
     (void)setrlimit(RLIMIT_CPU, &cpu);
 }
 
+namespace {
+
+/// The diagnostic of a failure that ended the analysis.
+std::string failure_diagnostic(const std::exception& e, bool out_of_memory) {
+    if (out_of_memory) return std::string("Chyba: analýzu nelze dokončit, došla paměť (") + e.what() + ").";
+    return std::string("Chyba: analýza selhala: ") + e.what();
+}
+
+/// Runs the analysis into `sink`. A failure that escapes it is written to
+/// the error stream and handed to `on_failure` (message, out of memory);
+/// the result is then nullopt.
+template <typename OnFailure>
+std::optional<bool> run_analysis(const WorkerArgs& args, FindingSink& sink, OnFailure on_failure) {
+    AnalysisOptions options;
+    options.extra_checks = !args.no_extra_checks;
+    try {
+        return analyze_pdf_the_correct_way(args.pdf_path, sink, options);
+    } catch (const std::bad_alloc& e) {
+        std::cerr << failure_diagnostic(e, true) << std::endl;
+        on_failure(e.what(), true);
+    } catch (const std::exception& e) {
+        std::cerr << failure_diagnostic(e, false) << std::endl;
+        on_failure(e.what(), false);
+    }
+    return std::nullopt;
+}
+
+int status_of(const std::optional<bool>& found) { return found.value_or(true) ? STATUS_SUSPICIOUS : STATUS_CLEAN; }
+
+int run_text_report(const WorkerArgs& args) {
+    TextReport report(std::cout);
+    return status_of(run_analysis(args, report, [](const char*, bool) {}));
+}
+
+// The document is written once the run has ended, also after a failure, so
+// the output is always one whole JSON document.
+int run_json_report(const WorkerArgs& args) {
+    JsonReport report(args.pdf_path);
+    const std::optional<bool> found =
+        run_analysis(args, report, [&](const char* message, bool oom) { report.analysis_failed(message, oom); });
+    report.write(std::cout);
+    return status_of(found);
+}
+
+// Text is written only for a document analysed to its end: after a failure
+// nothing is known about what the remaining pages hide.
+int run_visible_text(const WorkerArgs& args) {
+    HiddenSpanCollector hidden;
+    const std::optional<bool> found = run_analysis(args, hidden, [](const char*, bool) {});
+    if (!found) return STATUS_SUSPICIOUS;
+    if (hidden.early_error_message()) {
+        std::cerr << *hidden.early_error_message() << std::endl;
+        return STATUS_SUSPICIOUS;
+    }
+    try {
+        std::cout << visible_document_text(args.pdf_path, hidden) << std::flush;
+    } catch (const std::bad_alloc& e) {
+        std::cerr << failure_diagnostic(e, true) << std::endl;
+        return STATUS_SUSPICIOUS;
+    } catch (const std::exception& e) {
+        std::cerr << failure_diagnostic(e, false) << std::endl;
+        return STATUS_SUSPICIOUS;
+    }
+    return status_of(found);
+}
+
+}  // namespace
+
 int _worker_main(const std::vector<std::string>& argv) {
     _bind_worker_lifetime();
     WorkerArgs args;
     if (const auto status = parse_arguments(argv, args)) return *status;
     _set_memory_limit(args.mem_limit_mb);
 
-    AnalysisOptions options;
-    options.extra_checks = !args.no_extra_checks;
-    TextReport report(std::cout);
-    try {
-        return analyze_pdf_the_correct_way(args.pdf_path, report, options) ? STATUS_SUSPICIOUS : STATUS_CLEAN;
-    } catch (const std::bad_alloc& e) {
-        std::cerr << "Chyba: analýzu nelze dokončit, došla paměť (" << e.what() << ")." << std::endl;
-    } catch (const std::exception& e) {
-        std::cerr << "Chyba: analýza selhala: " << e.what() << std::endl;
-    }
-    return STATUS_SUSPICIOUS;
+    if (args.json) return run_json_report(args);
+    if (args.visible_text) return run_visible_text(args);
+    return run_text_report(args);
 }
 
 }  // namespace lumivex

@@ -1,7 +1,9 @@
-// A stand-in worker for the launcher tests. It is started the way the
-// launcher starts the real one (`--worker [--mem-limit-mb N] PATH`) and reads
-// its mode from the path: the text before the first ':' (the rest is free,
-// so a path with blanks and Czech letters can ride along).
+// A stand-in worker for the launcher and scan tests. It is started the way
+// the launcher starts the real one (`--worker [OPTIONS] [--mem-limit-mb N]
+// PATH`) and reads its mode from the path: the text before the first ':'
+// (the rest is free, so a path with blanks and Czech letters can ride
+// along), without any folders before it, so a scan can find files named
+// "json-clean:1.pdf" in a folder of its own.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -131,6 +133,22 @@ int run(std::string_view mode, int argc, char** argv) {
         out("stdin=" + stdin_identity() + "\n");
         return 0;
     }
+    if (mode == "json-clean") {
+        out(JSON_CLEAN);
+        return 0;
+    }
+    if (mode == "json-found") {
+        out(JSON_FOUND);
+        return 1;
+    }
+    if (mode == "json-error") {
+        out(JSON_ERROR);
+        return 1;
+    }
+    if (mode == "json-garbled") {
+        out(REPORT_FOUND);
+        return 1;
+    }
     if (mode.substr(0, 5) == "exit=") return std::atoi(std::string(mode.substr(5)).c_str());
     err("fake_worker: unknown mode '" + std::string(mode) + "'\n");
     return 97;
@@ -144,5 +162,7 @@ int main(int argc, char** argv) {
         return 96;
     }
     const std::string_view path = argv[argc - 1];
-    return run(path.substr(0, path.find(':')), argc, argv);
+    std::string_view mode = path.substr(0, path.find(':'));
+    if (const auto slash = mode.rfind('/'); slash != std::string_view::npos) mode.remove_prefix(slash + 1);
+    return run(mode, argc, argv);
 }

@@ -34,6 +34,20 @@ inline constexpr std::string_view USAGE =
 
 inline constexpr std::string_view WARNING = "warning: poškozená tabulka xref, opraveno\n";
 
+/// Reports of a worker started with "--json": nothing found, two findings
+/// and a notice, and a document that could not be opened.
+inline constexpr std::string_view JSON_CLEAN =
+    R"({"file":"a.pdf","verdict":"clean","pages_read":1,"findings":[],"notices":[],"errors":[]})"
+    "\n";
+inline constexpr std::string_view JSON_FOUND =
+    R"({"file":"b.pdf","verdict":"suspicious","pages_read":1,)"
+    R"("findings":[{"kind":"tiny_font"},{"kind":"covered"}],"notices":[{"kind":"metadata"}],"errors":[]})"
+    "\n";
+inline constexpr std::string_view JSON_ERROR =
+    R"({"file":"c.pdf","verdict":"error","pages_read":0,"findings":[],"notices":[],)"
+    R"("errors":[{"kind":"document_unreadable","message":"Chyba při otevírání PDF: cannot open file"}]})"
+    "\n";
+
 /// The block that the flooding modes repeat. Its length does not divide
 /// 8 MiB, and the byte at 8 MiB is the second byte of "š".
 inline constexpr std::string_view FLOOD_BLOCK = "Příliš žluťoučký kůň úpěl ďábelské ódy.\n";

@@ -8,13 +8,20 @@
 
 namespace lumivex::test {
 
-RunResult run_program(const std::vector<std::string>& argv) {
+RunResult run_program(const std::vector<std::string>& argv, const std::optional<std::string>& input) {
     int out_pipe[2];
     int err_pipe[2];
+    int in_pipe[2] = {-1, -1};
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+    if (input && pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
+        if (input) {
+            dup2(in_pipe[0], 0);
+            close(in_pipe[0]);
+            close(in_pipe[1]);
+        }
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         close(out_pipe[0]);
@@ -29,6 +36,19 @@ RunResult run_program(const std::vector<std::string>& argv) {
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (input) {
+        // Inputs of the tests are small: the pipe takes them whole.
+        close(in_pipe[0]);
+        const char* data = input->data();
+        std::size_t left = input->size();
+        while (left > 0) {
+            const ssize_t n = write(in_pipe[1], data, left);
+            if (n <= 0) break;
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        close(in_pipe[1]);
+    }
 
     RunResult result;
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
