@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,6 +22,7 @@
 #include "trevalo_gui/banner.h"
 #include "trevalo_gui/console.h"
 #include "trevalo_gui/lanczos.h"
+#include "trevalo_gui/page_view.h"
 #include "trevalo_gui/resources.h"
 #include "trevalo_gui/theme.h"
 #include "trevalo_pdf/launcher.h"
@@ -145,7 +147,7 @@ void LumivexApp::start_analysis() {
     _append_line(QStringLiteral("Spoustim analyzu PDF v izolovanem worker procesu\u2026\n\n"));
 
     AnalysisJob job{QPointer<LumivexApp>(this), selected_file->toStdString(), worker_timeout_seconds,
-                    worker_memory_limit_mb, worker_executable_};
+                    worker_memory_limit_mb, worker_executable_, pictures->begin_check()};
     try {
         std::thread(&LumivexApp::_run_analysis_thread, std::move(job)).detach();
     } catch (const std::system_error& error) {
@@ -156,7 +158,9 @@ void LumivexApp::start_analysis() {
 }
 
 void LumivexApp::_finish_analysis(const QString& output_text) {
+    const int first_block = output->document()->blockCount() - 1;  // where the text begins
     _append_analysis_output(output_text + QLatin1Char('\n'));
+    pictures->check_finished(first_block);
     _set_status(QStringLiteral("Stav: Hotovo"));
     btn_run->setEnabled(true);
     btn_select->setEnabled(true);
@@ -166,7 +170,8 @@ void LumivexApp::_run_analysis_thread(AnalysisJob job) {
     std::string text;
     try {
         const WorkerResult result =
-            analyze_pdf_in_subprocess(job.pdf_path, job.timeout_seconds, job.memory_limit_mb, job.executable);
+            analyze_pdf_in_subprocess(job.pdf_path, job.timeout_seconds, job.memory_limit_mb, job.executable,
+                                      job.pictures_dir);
         text = compose_console_text(result, job.timeout_seconds);
     } catch (const std::exception& error) {
         text = compose_launch_error_text(error.what());

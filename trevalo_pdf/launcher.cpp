@@ -34,11 +34,13 @@ std::string decimal(long long value) {
     return std::string(buffer, end);
 }
 
-QStringList worker_arguments(const std::string& pdf_path, std::optional<int> memory_limit_mb) {
+QStringList worker_arguments(const std::string& pdf_path, std::optional<int> memory_limit_mb,
+                             const std::optional<std::string>& pictures_dir) {
     QStringList arguments{QStringLiteral("--worker")};
     if (memory_limit_mb) {
         arguments << QStringLiteral("--mem-limit-mb") << QString::fromStdString(decimal(*memory_limit_mb));
     }
+    if (pictures_dir) arguments << QStringLiteral("--pictures") << QString::fromStdString(*pictures_dir);
     arguments << QString::fromStdString(pdf_path);
     return arguments;
 }
@@ -94,7 +96,8 @@ std::string current_executable() {
 }
 
 WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_seconds,
-                                       std::optional<int> memory_limit_mb, const std::string& executable) {
+                                       std::optional<int> memory_limit_mb, const std::string& executable,
+                                       const std::optional<std::string>& pictures_dir) {
     StreamCollector out(WORKER_STREAM_LIMIT_BYTES);
     StreamCollector err(WORKER_STREAM_LIMIT_BYTES);
 
@@ -120,7 +123,7 @@ WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_
     QObject::connect(&process, &QProcess::readyReadStandardError,
                      [&] { drain(process.readAllStandardError(), err); });
 
-    process.start(QString::fromStdString(executable), worker_arguments(pdf_path, memory_limit_mb),
+    process.start(QString::fromStdString(executable), worker_arguments(pdf_path, memory_limit_mb, pictures_dir),
                   QIODevice::ReadOnly);
     const QDeadlineTimer deadline(static_cast<qint64>(std::max(timeout_seconds, 0)) * 1000);
     if (!process.waitForStarted(-1)) throw_process_error(process);

@@ -33,8 +33,8 @@ public:
 /// cannot tell it.
 std::string current_executable();
 
-/// Starts `executable --worker [--mem-limit-mb N] pdf_path` with both output
-/// streams piped and standard input, working directory and environment
+/// Starts `executable --worker [--mem-limit-mb N] [--pictures DIR] pdf_path`
+/// with both output streams piped and standard input, working directory and environment
 /// inherited; `pdf_path` is passed as one unchanged argument. Drains both
 /// pipes while waiting at most `timeout_seconds` (counted from just after
 /// the start), kills the worker (SIGKILL) at the limit, then reads both pipes
@@ -42,9 +42,12 @@ std::string current_executable();
 /// WORKER_STREAM_LIMIT_BYTES (cut on a character boundary). Blocks the calling
 /// thread; safe on any thread, with or without a QCoreApplication, and needs
 /// no event loop. Throws LaunchError on a failure of the process facility.
+/// With `pictures_dir` the worker also writes page pictures of its findings
+/// into that existing folder.
 WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_seconds = 10,
                                        std::optional<int> memory_limit_mb = std::nullopt,
-                                       const std::string& executable = current_executable());
+                                       const std::string& executable = current_executable(),
+                                       const std::optional<std::string>& pictures_dir = std::nullopt);
 
 /// The console text for a finished run: the report unless blank, the stderr
 /// block unless blank, and exactly one verdict line. A cut stream ends with
