@@ -178,7 +178,7 @@ void PageCanvas::paintEvent(QPaintEvent*) {
     painter.drawImage(picture_target(), picture_);
     const QRectF outline = highlight_outline();
     if (outline.isEmpty()) return;
-    QPen pen(QColor(QLatin1String(COLOR_ACCENT)));
+    QPen pen{QColor(QLatin1String(COLOR_ACCENT))};
     pen.setWidth(HIGHLIGHT_PEN);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);

@@ -41,7 +41,7 @@ TEST(PictureFrame, FarAwayTextIsMarkedAtTheNearestEdge) {
     const Rect far{10000, 400, 10100, 412};
     const PictureFrame frame = picture_frame(LETTER, {far});
     EXPECT_DOUBLE_EQ(frame.area.x1, 612 + 396);  // half the longer side at most
-    EXPECT_EQ(frame.height, 1000);
+    EXPECT_EQ(frame.width, 1000);                // now the long side
     const Rect place = mark_place(frame, far);
     EXPECT_DOUBLE_EQ(place.x1, frame.width);
     EXPECT_DOUBLE_EQ(place.x0, frame.width - 6);
