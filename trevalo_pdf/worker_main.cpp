@@ -4,12 +4,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <limits>
 #include <new>
 
 #include "trevalo_pdf/driver.h"
+#include "trevalo_pdf/page_pictures.h"
 #include "trevalo_pdf/report.h"
 
 namespace lumivex {
@@ -19,8 +21,13 @@ namespace {
 constexpr const char* PROGRAM = "lumivex --worker";
 constexpr const char* USAGE = "usage: lumivex --worker [-h] [--mem-limit-mb MEM_LIMIT_MB] pdf_path";
 
+// Page pictures are not started later than this after the worker's start,
+// so that they leave the report's verdict inside the launcher's 10 s.
+constexpr std::chrono::seconds PICTURE_TIME_BUDGET{6};
+
 struct WorkerArgs {
     std::optional<long long> mem_limit_mb;
+    std::optional<std::string> pictures_dir;
     std::string pdf_path;
 };
 
@@ -31,6 +38,8 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
     app.set_help_flag("-h,--help", "Zobrazit tuto napovedu a skoncit");
     app.add_option("--mem-limit-mb", args.mem_limit_mb, "Limit adresniho prostoru workeru v MiB")
         ->type_name("MEM_LIMIT_MB");
+    app.add_option("--pictures", args.pictures_dir, "Slozka pro obrazky stran s vyznacenymi nalezy")
+        ->type_name("DIR");
     app.add_option("pdf_path", args.pdf_path, "Cesta k PDF souboru")->required()->type_name("");
 
     std::vector<std::string> reversed(argv.rbegin(), argv.rend());  // CLI11 consumes from the back
@@ -46,6 +55,20 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
     return std::nullopt;
 }
 
+// After the report: the pictures of the findings' pages. Whatever goes
+// wrong here is a line on the error stream; the report and the exit status
+// stay as the analysis left them.
+void write_pictures(const std::string& pdf_path, const std::vector<PictureMark>& marks, const std::string& dir,
+                    std::chrono::steady_clock::time_point started) {
+    try {
+        write_page_pictures(pdf_path, marks, dir, started + PICTURE_TIME_BUDGET, std::cerr);
+    } catch (const std::bad_alloc& e) {
+        std::cerr << "Obrazky stran nelze dokoncit, dosla pamet (" << e.what() << ")." << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "Obrazky stran nelze vytvorit: " << e.what() << std::endl;
+    }
+}
+
 }  // namespace
 
 void _set_memory_limit(std::optional<long long> memory_limit_mb) {
@@ -59,13 +82,16 @@ void _set_memory_limit(std::optional<long long> memory_limit_mb) {
 }
 
 int _worker_main(const std::vector<std::string>& argv) {
+    const auto started = std::chrono::steady_clock::now();
     WorkerArgs args;
     if (const auto status = parse_arguments(argv, args)) return *status;
     _set_memory_limit(args.mem_limit_mb);
 
     Report report(std::cout);
     try {
-        return analyze_pdf_the_correct_way(args.pdf_path, report) ? STATUS_SUSPICIOUS : STATUS_CLEAN;
+        const bool found = analyze_pdf_the_correct_way(args.pdf_path, report);
+        if (args.pictures_dir) write_pictures(args.pdf_path, {}, *args.pictures_dir, started);
+        return found ? STATUS_SUSPICIOUS : STATUS_CLEAN;
     } catch (const std::bad_alloc& e) {
         std::cerr << "Chyba: analyzu nelze dokoncit, dosla pamet (" << e.what() << ")." << std::endl;
     } catch (const std::exception& e) {

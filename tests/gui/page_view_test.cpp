@@ -28,19 +28,24 @@ namespace {
 const QString COVERED_HEAD = QStringLiteral("[!] Nalezen skryt\u00fd text (zakryt\u00fd objektem):");
 const QColor FINDING_RED(230, 0, 0);
 
+// The real document whose view is saved for a look: one page of an
+// encyclopedia article with text covered by shapes.
+constexpr char CORPUS_DOCUMENT[] = "pdfjs-pdfjs_wikipedia.pdf";
+const QString CORPUS_FINDING_HEAD = QStringLiteral("[!] Nalezen skryt\u00fd text (zakryt\u00fd objektem):");
+
 // Three 200 x 200 point pages: a clean one, then two whose black text lies
 // under a blue box painted after it.
 std::string covered_document() {
-    test::PdfWriter writer;
+    lumivex::test::PdfWriter writer;
     const std::string covered = "BT /F1 10 Tf 20 100 Td (tajne) Tj ET 0 0 1 rg 10 90 150 40 re f";
-    return test::build_document(writer, {{"BT /F1 10 Tf 20 150 Td (Obsah) Tj ET", "", "", "[0 0 200 200]"},
+    return lumivex::test::build_document(writer, {{"BT /F1 10 Tf 20 150 Td (Obsah) Tj ET", "", "", "[0 0 200 200]"},
                                          {covered, "", "", "[0 0 200 200]"},
                                          {covered, "", "", "[0 0 200 200]"}});
 }
 
 std::string clean_document() {
-    test::PdfWriter writer;
-    return test::build_document(writer, {{"BT /F1 10 Tf 20 150 Td (Obsah) Tj ET", "", "", "[0 0 200 200]"}});
+    lumivex::test::PdfWriter writer;
+    return lumivex::test::build_document(writer, {{"BT /F1 10 Tf 20 150 Td (Obsah) Tj ET", "", "", "[0 0 200 200]"}});
 }
 
 QRectF rect_of(const QJsonValue& value) {
@@ -177,7 +182,7 @@ TEST_F(PageView, ClickingTheFindingLineShowsItsPageWithTheBox) {
     EXPECT_LT(outline.right() - expected.right(), 15);
     const QImage shown = grab_canvas();
     const double dpr = shown.devicePixelRatio();
-    const QColor accent(QLatin1String(COLOR_ACCENT));
+    const QColor accent{QLatin1String(COLOR_ACCENT)};
     EXPECT_EQ(shown.pixelColor(static_cast<int>(outline.left() * dpr), static_cast<int>(expected.center().y() * dpr)),
               accent);
     EXPECT_EQ(shown.pixelColor(static_cast<int>(expected.center().x() * dpr), static_cast<int>(outline.top() * dpr)),
