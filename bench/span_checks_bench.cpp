@@ -6,6 +6,7 @@
 #include <streambuf>
 
 #include "trevalo_pdf/span_checks.h"
+#include "trevalo_pdf/text_report.h"
 
 namespace lumivex {
 namespace {
@@ -64,8 +65,8 @@ DensePage make_page(int spans, int drawings, bool with_covers) {
 void run_page(benchmark::State& state, const DensePage& page) {
     NullBuffer null;
     std::ostream out(&null);
-    Report report(out);
-    for (auto _ : state) benchmark::DoNotOptimize(detect_invisible_spans(PAGE, page.blocks, page.drawings, report));
+    TextReport report(out);
+    for (auto _ : state) benchmark::DoNotOptimize(detect_invisible_spans(PAGE, page.blocks, page.drawings, 1, report));
 }
 
 void BM_SpanStage_NothingCovered(benchmark::State& state) {

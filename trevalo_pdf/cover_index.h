@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "trevalo_pdf/span_checks.h"
+#include "trevalo_pdf/geometry.h"
 
 namespace lumivex {
 

@@ -42,19 +42,20 @@ constexpr std::array<MetadataEntry, 6> METADATA = {{{"title", "Title"},
                                                      {"creator", "Creator"},
                                                      {"producer", "Producer"}}};
 
-void report_metadata(const mu::Document& doc, Report& report) {
-    bool heading_written = false;
+void report_metadata(const mu::Document& doc, FindingSink& sink) {
+    Finding notice;
+    notice.record_class = RecordClass::notice;
+    notice.kind = "metadata";
     for (const MetadataEntry& entry : METADATA) {
         const std::optional<std::string> value = doc.info_entry(entry.key);
         if (!value) continue;
         const std::string_view text = trim(*value);
         if (text.empty()) continue;
-        if (!heading_written) {
-            report.line("INFO: Dokument obsahuje text v metadatech:");
-            heading_written = true;
-        }
-        report.line("    " + std::string(entry.word) + ": " + std::string(text));
+        notice.details.push_back("    " + std::string(entry.word) + ": " + std::string(text));
     }
+    if (notice.details.empty()) return;
+    notice.head = "INFO: Dokument obsahuje text v metadatech:";
+    sink.record(notice);
 }
 
 struct EmbeddedFile {
@@ -112,11 +113,23 @@ std::vector<EmbeddedFile> list_embedded_files(const mu::Document& doc, bool& com
     return files;
 }
 
-void report_embedded_files(const mu::Document& doc, Report& report) {
+Finding embedded_notice(const char* kind) {
+    Finding notice;
+    notice.record_class = RecordClass::notice;
+    notice.kind = kind;
+    return notice;
+}
+
+// The heading is one record and every file one more, handed over as each
+// file is read, so a huge listing is never held whole.
+void report_embedded_files(const mu::Document& doc, FindingSink& sink) {
     bool complete = false;
     const std::vector<EmbeddedFile> files = list_embedded_files(doc, complete);
     if (files.empty()) return;
-    report.line("\nINFO: Dokument obsahuje vložené soubory:");
+    Finding heading = embedded_notice("embedded_files");
+    heading.gap_before = true;
+    heading.head = "INFO: Dokument obsahuje vložené soubory:";
+    sink.record(heading);
 
     // Contents are shown only when the listing completed and file 0 can be read.
     std::optional<std::string> first_content;
@@ -130,26 +143,29 @@ void report_embedded_files(const mu::Document& doc, Report& report) {
 
     for (std::size_t i = 0; i < files.size(); ++i) {
         const EmbeddedFile& file = files[i];
+        Finding entry = embedded_notice("embedded_file");
+        entry.text = file.name;
         const std::string size = file.length ? std::to_string(*file.length) + " bajtů" : "neznámá velikost";
-        report.line("    " + file.name + " (index " + std::to_string(i) + ", " + size + ")");
-        if (!show_contents) continue;
-
-        std::string content;
-        if (i == 0) {
-            content = std::move(*first_content);
-        } else {
-            try {
-                content = doc.stream_data(file.stream);
-            } catch (const PdfError&) {
-                continue;
+        entry.details.push_back("    " + file.name + " (index " + std::to_string(i) + ", " + size + ")");
+        if (show_contents) {
+            std::optional<std::string> content;
+            if (i == 0) {
+                content = std::move(*first_content);
+            } else {
+                try {
+                    content = doc.stream_data(file.stream);
+                } catch (const PdfError&) {
+                }
+            }
+            if (content) {
+                if (const std::optional<std::string> text = try_decode_bytes(*content)) {
+                    append_embedded_text(*text, entry.details);
+                } else {
+                    entry.details.push_back("        [Obsah vypadá binárně, text nevypsán.]");
+                }
             }
         }
-        const std::optional<std::string> text = try_decode_bytes(content);
-        if (!text) {
-            report.line("        [Obsah vypadá binárně, text nevypsán.]");
-            continue;
-        }
-        write_embedded_text(*text, report);
+        sink.record(entry);
     }
 }
 
@@ -174,14 +190,14 @@ std::string format_action_line(int xref, const ActionFinding& finding) {
     return "    Objekt " + std::to_string(xref) + ", klíč " + finding.key + ": " + latin1_to_utf8(printed);
 }
 
-void write_embedded_text(std::string_view text, Report& report) {
+void append_embedded_text(std::string_view text, std::vector<std::string>& details) {
     std::string shown(utf8_prefix(text, LONGEST_EMBEDDED_TEXT));
     if (shown.size() < text.size()) shown += "... [zkráceno]";
-    report.line("        Obsah (textově):");
-    for (const std::string_view line : split_lines(shown)) report.line("            " + std::string(line));
+    details.push_back("        Obsah (textově):");
+    for (const std::string_view line : split_lines(shown)) details.push_back("            " + std::string(line));
 }
 
-void detect_pdf_actions(const mu::Document& doc, Report& report) {
+void detect_pdf_actions(const mu::Document& doc, FindingSink& sink) {
     int length = 0;
     try {
         length = doc.xref_length();
@@ -207,13 +223,18 @@ void detect_pdf_actions(const mu::Document& doc, Report& report) {
     doc.trim_object_cache();
 
     if (findings.empty()) return;
-    report.line("\nINFO: Dokument obsahuje PDF akce / JavaScript / odkazy, které si zaslouží pozornost:");
-    for (const auto& [num, finding] : findings) report.line(format_action_line(num, finding));
+    Finding notice;
+    notice.record_class = RecordClass::notice;
+    notice.kind = "actions";
+    notice.gap_before = true;
+    notice.head = "INFO: Dokument obsahuje PDF akce / JavaScript / odkazy, které si zaslouží pozornost:";
+    for (const auto& [num, finding] : findings) notice.details.push_back(format_action_line(num, finding));
+    sink.record(notice);
 }
 
-void analyze_metadata_and_embedded(const mu::Document& doc, Report& report) {
-    report_metadata(doc, report);
-    report_embedded_files(doc, report);
+void analyze_metadata_and_embedded(const mu::Document& doc, FindingSink& sink) {
+    report_metadata(doc, sink);
+    report_embedded_files(doc, sink);
 }
 
 }  // namespace lumivex

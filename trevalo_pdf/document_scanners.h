@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "trevalo_pdf/report.h"
+#include <vector>
+
+#include "trevalo_pdf/findings.h"
 
 namespace lumivex {
 
@@ -29,14 +31,18 @@ std::optional<ActionFinding> find_action_key(std::string_view object_text);
 /// with the snippet cut to 200 characters (bytes shown as Latin-1 in UTF-8).
 std::string format_action_line(int xref, const ActionFinding& finding);
 
-/// Writes the indented text of an embedded file: cut to 1000 code points
-/// with "... [zkráceno]" appended, split into lines, each after 12 blanks.
-void write_embedded_text(std::string_view text, Report& report);
+/// Appends the indented text of an embedded file to `details`: a heading
+/// line, then the text cut to 1000 code points with "... [zkráceno]"
+/// appended, split into lines, each after 12 blanks.
+void append_embedded_text(std::string_view text, std::vector<std::string>& details);
 
-/// Lists the objects that carry actions, scripts, launches or links.
-void detect_pdf_actions(const mu::Document& doc, Report& report);
+/// Lists the objects that carry actions, scripts, launches or links: one
+/// notice of kind "actions".
+void detect_pdf_actions(const mu::Document& doc, FindingSink& sink);
 
-/// Lists the document information text and then the embedded files.
-void analyze_metadata_and_embedded(const mu::Document& doc, Report& report);
+/// Lists the document information text (a notice of kind "metadata") and
+/// then the embedded files (a notice "embedded_files", then one record
+/// "embedded_file" per file, each with its listing line and text).
+void analyze_metadata_and_embedded(const mu::Document& doc, FindingSink& sink);
 
 }  // namespace lumivex

@@ -24,18 +24,39 @@ bool file_exists(const std::string& path) {
     return exists && !ec;
 }
 
+Finding page_finding(const char* kind, int page_num, std::string head) {
+    Finding f;
+    f.kind = kind;
+    f.page = page_num;
+    f.head = std::move(head);
+    return f;
+}
+
+// Where an annotation or widget lies; a rectangle that cannot be read is
+// left out and the walk goes on.
+std::optional<Rect> annotation_box(const mu::Page& page, mu::AnnotationRef annot) {
+    try {
+        return mu::to_rect(page.annotation_rect(annot));
+    } catch (const PdfError&) {
+        return std::nullopt;
+    }
+}
+
 // Annotation notes. A failure anywhere ends the walk for this page; what was
-// written stays.
-bool report_annotation_notes(const mu::Page& page, Report& report) {
+// reported stays.
+bool report_annotation_notes(const mu::Page& page, int page_num, FindingSink& sink) {
     bool found = false;
     try {
         for (auto annot = page.first_annotation(); annot; annot = page.next_annotation(annot)) {
             const std::string contents = page.annotation_contents(annot);
             const std::string_view text = trim(contents);
             if (text.empty()) continue;
+            Finding f = page_finding("annotation_text", page_num, "[!] Nalezen text v anotaci:");
+            f.details.push_back("    Text: '" + std::string(text) + "'");
+            f.text = text;
+            f.rect = annotation_box(page, annot);
             found = true;
-            report.line("[!] Nalezen text v anotaci:");
-            report.line("    Text: '" + std::string(text) + "'");
+            sink.record(f);
         }
     } catch (const PdfError&) {
     }
@@ -43,29 +64,35 @@ bool report_annotation_notes(const mu::Page& page, Report& report) {
 }
 
 // Filled form fields, with the same failure rule as the annotations.
-bool report_form_values(const mu::Page& page, Report& report) {
+bool report_form_values(const mu::Page& page, int page_num, FindingSink& sink) {
     bool found = false;
     try {
         for (auto widget = page.first_widget(); widget; widget = page.next_widget(widget)) {
             const std::string value = page.field_value(widget);
             const std::string_view text = trim(value);
             if (text.empty()) continue;
-            // Read before anything is written, so a failure leaves no half finding.
+            // Read before anything is reported, so a failure leaves no half finding.
             const std::string name = page.field_name(widget);
+            Finding f = page_finding("form_value", page_num, "[!] Nalezen text ve formulářovém poli:");
+            f.details.push_back("    Název pole: " + name);
+            f.details.push_back("    Hodnota: '" + std::string(text) + "'");
+            f.text = text;
+            f.rect = annotation_box(page, widget);
             found = true;
-            report.line("[!] Nalezen text ve formulářovém poli:");
-            report.line("    Název pole: " + name);
-            report.line("    Hodnota: '" + std::string(text) + "'");
+            sink.record(f);
         }
     } catch (const PdfError&) {
     }
     return found;
 }
 
-bool report_texts(const std::vector<std::string>& texts, const char* heading, Report& report) {
+bool report_texts(const std::vector<std::string>& texts, const char* kind, const char* heading, int page_num,
+                  FindingSink& sink) {
     for (const std::string& text : texts) {
-        report.line(heading);
-        report.line("    Text: '" + text + "'");
+        Finding f = page_finding(kind, page_num, heading);
+        f.details.push_back("    Text: '" + text + "'");
+        f.text = text;
+        sink.record(f);
     }
     return !texts.empty();
 }
@@ -99,37 +126,41 @@ PageContent read_page_content(const mu::Page& page, const fz_rect& page_box) {
 }
 
 // The checks of one loaded page, in report order.
-bool analyze_page(const mu::Document& doc, const mu::Page& page, const std::set<int>& hidden_layers_xref,
-                  Report& report) {
+bool analyze_page(const mu::Document& doc, const mu::Page& page, int page_num,
+                  const std::set<int>& hidden_layers_xref, FindingSink& sink) {
     bool found = false;
     // The text page is laid out on the page rectangle, so it is taken first.
     const fz_rect page_box = page.bound();
     const PageContent content = read_page_content(page, page_box);
 
-    found |= report_annotation_notes(page, report);
-    found |= report_form_values(page, report);
+    found |= report_annotation_notes(page, page_num, sink);
+    found |= report_form_values(page, page_num, sink);
 
     const mu::PageSyntaxReader syntax(doc, page);
     const std::vector<AlphaSuspect> suspects = detect_low_alpha_extgstate(syntax);
     if (!suspects.empty()) {
         found = true;
-        report.line("[!] Nalezena podezřelá grafická nastavení s velmi nízkou průhledností:");
+        Finding f = page_finding("low_alpha", page_num,
+                                 "[!] Nalezena podezřelá grafická nastavení s velmi nízkou průhledností:");
         for (const AlphaSuspect& s : suspects)
-            report.line("    " + s.gs_name + ": /" + s.key + " = " + format_shortest(s.val));
+            f.details.push_back("    " + s.gs_name + ": /" + s.key + " = " + format_shortest(s.val));
+        sink.record(f);
     }
-    found |= report_texts(extract_hidden_layer_texts(syntax, hidden_layers_xref),
-                          "[!] Nalezen skrytý text (v neviditelné vrstvě):", report);
-    found |= report_texts(extract_render_mode_3_texts(syntax), "[!] Nalezen skrytý text (rendering mód 3):", report);
+    found |= report_texts(extract_hidden_layer_texts(syntax, hidden_layers_xref), "hidden_layer",
+                          "[!] Nalezen skrytý text (v neviditelné vrstvě):", page_num, sink);
+    found |= report_texts(extract_render_mode_3_texts(syntax), "render_mode_3",
+                          "[!] Nalezen skrytý text (rendering mód 3):", page_num, sink);
 
-    found |= detect_invisible_spans(mu::to_rect(page_box), content.blocks, content.drawings, report);
+    found |= detect_invisible_spans(mu::to_rect(page_box), content.blocks, content.drawings, page_num, sink);
     return found;
 }
 
 }  // namespace
 
-bool analyze_pdf_the_correct_way(const std::string& pdf_path, Report& report) {
+bool analyze_pdf_the_correct_way(const std::string& pdf_path, FindingSink& sink,
+                                 [[maybe_unused]] const AnalysisOptions& options) {
     if (!file_exists(pdf_path)) {
-        report.line("Chyba: Soubor '" + pdf_path + "' neexistuje.");
+        sink.early_error("Chyba: Soubor '" + pdf_path + "' neexistuje.");
         return true;
     }
 
@@ -138,38 +169,45 @@ bool analyze_pdf_the_correct_way(const std::string& pdf_path, Report& report) {
     try {
         opened.emplace(mu::Document::open(context, pdf_path));
     } catch (const PdfError& e) {
-        report.line(std::string("Chyba při otevírání PDF: ") + e.what());
+        sink.early_error(std::string("Chyba při otevírání PDF: ") + e.what());
         return true;
     }
     const mu::Document& doc = *opened;
 
-    report.line("--- Definitivní analýza souboru (správná metoda): " + std::string(path_file_name(pdf_path)) +
-                " ---");
-    detect_pdf_actions(doc, report);
+    sink.document_started(path_file_name(pdf_path));
+    detect_pdf_actions(doc, sink);
     bool hidden_text_found = false;
-    analyze_metadata_and_embedded(doc, report);
+    analyze_metadata_and_embedded(doc, sink);
 
     const std::set<int> hidden_layers_xref = doc.off_optional_content_groups();
-    if (!hidden_layers_xref.empty()) report.line("\nINFO: V dokumentu byly nalezeny neviditelné vrstvy.");
+    if (!hidden_layers_xref.empty()) {
+        Finding notice;
+        notice.record_class = RecordClass::notice;
+        notice.kind = "hidden_layers";
+        notice.gap_before = true;
+        notice.head = "INFO: V dokumentu byly nalezeny neviditelné vrstvy.";
+        sink.record(notice);
+    }
 
     const int page_count = doc.count_pages();
     for (int index = 0; index < page_count; ++index) {
         const int page_num = index + 1;
-        report.line("\n--- Analýza strany " + std::to_string(page_num) + " ---");
+        sink.page_started(page_num);
         std::optional<mu::Page> page;
         try {
             page.emplace(doc.load_page(index));
         } catch (const PdfError& e) {
             hidden_text_found = true;
-            report.line("[!] Upozornění: Stranu " + std::to_string(page_num) + " se nepodařilo načíst (" +
-                        e.what() + "). Označuji dokument jako podezřelý.");
+            sink.record(page_finding("page_load_failed", page_num,
+                                     "[!] Upozornění: Stranu " + std::to_string(page_num) +
+                                         " se nepodařilo načíst (" + e.what() +
+                                         "). Označuji dokument jako podezřelý."));
             continue;
         }
-        hidden_text_found |= analyze_page(doc, *page, hidden_layers_xref, report);
+        hidden_text_found |= analyze_page(doc, *page, page_num, hidden_layers_xref, sink);
     }
 
-    report.line("\n--------------------");
-    if (!hidden_text_found) report.line("V dokumentu nebyl nalezen žádný skrytý nebo podezřelý text.");
+    sink.document_finished(hidden_text_found);
     return hidden_text_found;
 }
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "trevalo_pdf/span_checks.h"
+#include "trevalo_pdf/geometry.h"
 
 namespace lumivex {
 

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "trevalo_pdf/span_checks.h"
+#include "trevalo_pdf/geometry.h"
 
 namespace lumivex {
 

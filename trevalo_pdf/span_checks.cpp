@@ -10,21 +10,6 @@
 
 namespace lumivex {
 
-double Rect::width() const { return std::max(x1 - x0, 0.0); }
-double Rect::height() const { return std::max(y1 - y0, 0.0); }
-double Rect::area() const { return width() * height(); }
-
-Rect Rect::overlap(const Rect& other) const {
-    return Rect{std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1),
-                std::min(y1, other.y1)};
-}
-
-bool Rect::intersects(const Rect& other) const { return overlap(other).area() > 0; }
-
-bool Rect::is_finite() const {
-    return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
-}
-
 namespace {
 
 constexpr std::string_view EXEMPT_PREFIX = "Testovaci PDF";
@@ -77,11 +62,12 @@ std::vector<Rect> rects_of(const std::vector<DrawingRect>& drawings) {
 
 class SpanChecker {
 public:
-    SpanChecker(const Rect& page_box, const std::vector<Drawing>& drawings, Report& report)
+    SpanChecker(const Rect& page_box, const std::vector<Drawing>& drawings, int page_num, FindingSink& sink)
         : page_box_(page_box),
           drawings_(usable_drawings(drawings)),
           covers_(rects_of(drawings_)),
-          report_(report) {}
+          page_num_(page_num),
+          sink_(sink) {}
 
     void check(const Span& span) {
         const std::string_view text = trim(span.text);
@@ -90,20 +76,20 @@ public:
 
         const double on_page = span_rect.overlap(page_box_).area();
         if (on_page <= 0) {
-            finding("[!] Nalezen text mimo viditelnou oblast stránky:", text_line(text));
+            finding(span, "off_page", "[!] Nalezen text mimo viditelnou oblast stránky:", text, text_line(text));
         } else if (on_page / span_rect.area() < MOSTLY_OFF_PAGE_SHARE) {
-            finding("[!] Text je převážně mimo viditelnou oblast stránky:", text_line(text));
+            finding(span, "mostly_off_page", "[!] Text je převážně mimo viditelnou oblast stránky:", text, text_line(text));
         }
 
         const double font_size = span.size;
         if (font_size < TINY_FONT_SIZE) {
-            finding("[!] Nalezen skrytý text (velmi malé písmo):",
+            finding(span, "tiny_font", "[!] Nalezen skrytý text (velmi malé písmo):", text,
                     text_line(text) + " (velikost: " + format_fixed2(font_size) + ")");
         }
 
         const Rgb rgb = split_color(span.color);
         if (std::min({rgb.r, rgb.g, rgb.b}) > LIGHT_CHANNEL_MIN && font_size < LIGHT_FONT_SIZE_BOUND) {
-            finding("[!] Nalezen téměř neviditelný světlý text:",
+            finding(span, "light_text", "[!] Nalezen téměř neviditelný světlý text:", text,
                     text_line(text) + " (RGB: " + std::to_string(rgb.r) + "," + std::to_string(rgb.g) +
                         "," + std::to_string(rgb.b) + "; velikost: " + format_fixed2(font_size) + ")");
         }
@@ -113,11 +99,11 @@ public:
         if (const auto found = covers_.first_covering(span_rect, COVER_SHARE)) {
             const DrawingRect* cover = &drawings_[*found];
             if (!cover->fill->has_value()) {
-                finding("[!] Nalezen text překrytý (nebo velmi blízko) objektu:", text_line(text));
+                finding(span, "near_shape", "[!] Nalezen text překrytý (nebo velmi blízko) objektu:", text, text_line(text));
             } else if (color_difference(rgb, **cover->fill) < SAME_COLOUR_DIFF) {
-                finding("[!] Nalezen skrytý text (shodná barva):", text_line(text));
+                finding(span, "same_color", "[!] Nalezen skrytý text (shodná barva):", text, text_line(text));
             } else {
-                finding("[!] Nalezen skrytý text (zakrytý objektem):", text_line(text));
+                finding(span, "covered", "[!] Nalezen skrytý text (zakrytý objektem):", text, text_line(text));
             }
         }
     }
@@ -132,24 +118,32 @@ private:
         return line;
     }
 
-    void finding(std::string_view head, const std::string& detail) {
-        report_.line(head);
-        report_.line(detail);
+    void finding(const Span& span, const char* kind, std::string_view head, std::string_view text,
+                 std::string detail) {
+        Finding f;
+        f.kind = kind;
+        f.page = page_num_;
+        f.head = head;
+        f.details.push_back(std::move(detail));
+        f.text = text;
+        f.rect = span.bbox;
+        sink_.record(f);
         found_ = true;
     }
 
     Rect page_box_;
     std::vector<DrawingRect> drawings_;
     CoverIndex covers_;
-    Report& report_;
+    int page_num_;
+    FindingSink& sink_;
     bool found_ = false;
 };
 
 }  // namespace
 
 bool detect_invisible_spans(const Rect& page_box, const std::vector<TextBlock>& blocks,
-                            const std::vector<Drawing>& drawings, Report& report) {
-    SpanChecker checker(page_box, drawings, report);
+                            const std::vector<Drawing>& drawings, int page_num, FindingSink& sink) {
+    SpanChecker checker(page_box, drawings, page_num, sink);
     for (const TextBlock& block : blocks) {
         if (block.type != 0) continue;
         for (const TextLine& line : block.lines) {

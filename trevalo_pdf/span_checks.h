@@ -3,7 +3,7 @@
 // the page, text below one point, near-white text, and text lying under a
 // shape. Geometry and colour only; no rendering, no painting order.
 //
-// Plain data in, report lines out: MuPDF is reached elsewhere
+// Plain data in, finding records out: MuPDF is reached elsewhere
 // (trevalo_pdf/mupdf/page_geometry.h turns a page into these values).
 
 #include <array>
@@ -11,33 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "trevalo_pdf/report.h"
+#include "trevalo_pdf/findings.h"
+#include "trevalo_pdf/geometry.h"
 
 namespace lumivex {
-
-/// An axis-aligned rectangle in page coordinates (points, x to the right,
-/// y downwards). A rectangle with x0 >= x1 or y0 >= y1 is empty.
-struct Rect {
-    double x0 = 0;
-    double y0 = 0;
-    double x1 = 0;
-    double y1 = 0;
-
-    /// max(x1 - x0, 0) and max(y1 - y0, 0).
-    double width() const;
-    double height() const;
-    /// width x height; 0 for an empty rectangle.
-    double area() const;
-    /// The common part (max of the lower corners, min of the upper ones). Its
-    /// area is 0 when the two only touch, do not meet, or either is empty.
-    Rect overlap(const Rect& other) const;
-    /// True when the overlap has an area greater than 0.
-    bool intersects(const Rect& other) const;
-    /// True when all four coordinates are finite numbers.
-    bool is_finite() const;
-
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
 
 /// A run of characters of one line sharing font, size, colour and style.
 struct Span {
@@ -63,14 +40,14 @@ struct Drawing {
 };
 
 /// Checks every span of the text blocks against `page_box` and `drawings` and
-/// writes a finding head ("[!] ...") and one detail line per finding to
-/// `report`, per span in the order position, font size, light colour,
-/// covering shape (at most one covering finding: the first qualifying
-/// drawing in drawing order). Spans whose trimmed text is empty or begins
-/// with "Testovaci PDF" are skipped. A drawing whose rectangle is absent or
-/// not finite (NaN or infinite coordinates) is skipped. Returns true when it
-/// wrote at least one finding.
+/// hands each finding of page `page_num` to `sink` (head, one detail line, the
+/// span's box and trimmed text), per span in the order position, font size,
+/// light colour, covering shape (at most one covering finding: the first
+/// qualifying drawing in drawing order). Spans whose trimmed text is empty or
+/// begins with "Testovaci PDF" are skipped. A drawing whose rectangle is
+/// absent or not finite (NaN or infinite coordinates) is skipped. Returns true
+/// when it made at least one finding.
 bool detect_invisible_spans(const Rect& page_box, const std::vector<TextBlock>& blocks,
-                            const std::vector<Drawing>& drawings, Report& report);
+                            const std::vector<Drawing>& drawings, int page_num, FindingSink& sink);
 
 }  // namespace lumivex

@@ -12,7 +12,8 @@
 
 #include "trevalo_pdf/driver.h"
 #include "trevalo_pdf/page_pictures.h"
-#include "trevalo_pdf/report.h"
+#include "trevalo_pdf/picture_sink.h"
+#include "trevalo_pdf/text_report.h"
 
 namespace lumivex {
 
@@ -27,6 +28,7 @@ constexpr std::chrono::seconds PICTURE_TIME_BUDGET{6};
 
 struct WorkerArgs {
     std::optional<long long> mem_limit_mb;
+    bool no_extra_checks = false;
     std::optional<std::string> pictures_dir;
     std::string pdf_path;
 };
@@ -38,6 +40,8 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
     app.set_help_flag("-h,--help", "Zobrazit tuto napovedu a skoncit");
     app.add_option("--mem-limit-mb", args.mem_limit_mb, "Limit adresniho prostoru workeru v MiB")
         ->type_name("MEM_LIMIT_MB");
+    app.add_flag("--no-extra-checks", args.no_extra_checks,
+                 "Jen zakladni kontroly: bez rozsirenych kontrol viditelnosti");
     app.add_option("--pictures", args.pictures_dir, "Slozka pro obrazky stran s vyznacenymi nalezy")
         ->type_name("DIR");
     app.add_option("pdf_path", args.pdf_path, "Cesta k PDF souboru")->required()->type_name("");
@@ -87,10 +91,18 @@ int _worker_main(const std::vector<std::string>& argv) {
     if (const auto status = parse_arguments(argv, args)) return *status;
     _set_memory_limit(args.mem_limit_mb);
 
-    Report report(std::cout);
+    AnalysisOptions options;
+    options.extra_checks = !args.no_extra_checks;
+    TextReport report(std::cout);
     try {
-        const bool found = analyze_pdf_the_correct_way(args.pdf_path, report);
-        if (args.pictures_dir) write_pictures(args.pdf_path, {}, *args.pictures_dir, started);
+        if (!args.pictures_dir)
+            return analyze_pdf_the_correct_way(args.pdf_path, report, options) ? STATUS_SUSPICIOUS : STATUS_CLEAN;
+        // The report is written as before; the collector keeps what the
+        // pictures need and they are made once the report is complete.
+        PictureMarkCollector marks;
+        SinkTee sinks({&report, &marks});
+        const bool found = analyze_pdf_the_correct_way(args.pdf_path, sinks, options);
+        write_pictures(args.pdf_path, marks.marks(), *args.pictures_dir, started);
         return found ? STATUS_SUSPICIOUS : STATUS_CLEAN;
     } catch (const std::bad_alloc& e) {
         std::cerr << "Chyba: analyzu nelze dokoncit, dosla pamet (" << e.what() << ")." << std::endl;

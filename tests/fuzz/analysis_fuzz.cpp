@@ -18,7 +18,7 @@
 #include <string>
 
 #include "trevalo_pdf/driver.h"
-#include "trevalo_pdf/report.h"
+#include "trevalo_pdf/text_report.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     NullBuffer sink;
     std::ostream out(&sink);
-    lumivex::Report report(out);
+    lumivex::TextReport report(out);
     try {
         (void)lumivex::analyze_pdf_the_correct_way(g_path, report);
     } catch (const std::bad_alloc&) {

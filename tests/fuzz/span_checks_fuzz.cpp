@@ -20,7 +20,7 @@
 
 #include "fuzz_input.h"
 #include "trevalo_pdf/cover_index.h"
-#include "trevalo_pdf/report.h"
+#include "trevalo_pdf/text_report.h"
 #include "trevalo_pdf/span_checks.h"
 
 namespace {
@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double share = in.number();
 
     std::ostringstream out;
-    lumivex::Report report(out);
-    const bool found = lumivex::detect_invisible_spans(page_box, {block}, drawings, report);
+    lumivex::TextReport report(out);
+    const bool found = lumivex::detect_invisible_spans(page_box, {block}, drawings, 1, report);
     require(found == !out.str().empty(), "found exactly when something was written");
 
     // The index takes finite rectangles only, as the span checks give it.

@@ -65,10 +65,11 @@ TEST(ActionKeys, LineBreaksBecomeBlanksAndHighBytesAreLatin1) {
 }
 
 std::string embedded_lines(const std::string& text) {
-    std::ostringstream out;
-    Report report(out);
-    write_embedded_text(text, report);
-    return out.str();
+    std::vector<std::string> details;
+    append_embedded_text(text, details);
+    std::string out;
+    for (const std::string& line : details) out += line + "\n";
+    return out;
 }
 
 TEST(EmbeddedText, CutAtThousandCodePointsBeforeSplitting) {

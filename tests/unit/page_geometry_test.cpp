@@ -11,6 +11,7 @@
 #include "trevalo_pdf/mupdf/context.h"
 #include "trevalo_pdf/mupdf/document.h"
 #include "trevalo_pdf/mupdf/error.h"
+#include "trevalo_pdf/text_report.h"
 #include "trevalo_pdf/text_util.h"
 
 // Our own allocations can be made to fail: after `g_new_budget` more
@@ -229,8 +230,8 @@ struct PageCase {
 
 std::vector<std::string> check(const Extracted& e) {
     std::ostringstream out;
-    Report report(out);
-    detect_invisible_spans(e.page_box, e.blocks, e.drawings, report);
+    TextReport report(out);
+    detect_invisible_spans(e.page_box, e.blocks, e.drawings, 1, report);
     const std::string text = out.str();
     std::vector<std::string> lines;
     for (std::string_view l : split_lines(text)) lines.emplace_back(l);

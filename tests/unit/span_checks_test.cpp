@@ -1,4 +1,6 @@
 #include "trevalo_pdf/span_checks.h"
+#include "trevalo_pdf/text_report.h"
+#include "support/collecting_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +29,8 @@ struct Outcome {
 Outcome run(const std::vector<TextBlock>& blocks, const std::vector<Drawing>& drawings = {},
             const Rect& page = PAGE) {
     std::ostringstream out;
-    Report report(out);
-    const bool found = detect_invisible_spans(page, blocks, drawings, report);
+    TextReport report(out);
+    const bool found = detect_invisible_spans(page, blocks, drawings, 1, report);
     const std::string text = out.str();
     Lines lines;
     for (std::string_view l : split_lines(text)) lines.emplace_back(l);
@@ -198,6 +200,22 @@ TEST(DetectInvisibleSpans, TextIsWrittenUnchanged) {
     const Span s = span_at(Rect{-30, 10, -20, 20}, 10, BLACK, "it's\na \\u0041 line");
     EXPECT_EQ(run({TextBlock{0, {TextLine{{s}}}}}).lines,
               (Lines{OFF, "    Text: 'it's", "a \\u0041 line'"}));
+}
+
+TEST(DetectInvisibleSpans, RecordsCarryKindPageBoxAndTrimmedText) {
+    testing_support::CollectingSink sink;
+    const Rect box{10, 10, 20, 20};
+    const Span white_tiny = span_at(box, 0.5, WHITE, "  skryto ");
+    ASSERT_TRUE(detect_invisible_spans(PAGE, {TextBlock{0, {TextLine{{white_tiny}}}}},
+                                       {filled(Rect{0, 0, 50, 50}, Fill{1, 1, 1})}, 4, sink));
+    EXPECT_EQ(sink.kinds(), (std::vector<std::string>{"tiny_font", "light_text", "same_color"}));
+    for (const Finding& f : sink.records) {
+        EXPECT_TRUE(f.is_finding());
+        EXPECT_EQ(f.page, 4);
+        EXPECT_EQ(f.text, "skryto");
+        EXPECT_EQ(f.rect, box);
+        EXPECT_EQ(f.details.size(), 1u);
+    }
 }
 
 }  // namespace

@@ -295,6 +295,14 @@ std::string Page::annotation_contents(AnnotationRef annot) const {
     return text ? std::string(text) : std::string();
 }
 
+fz_rect Page::annotation_rect(AnnotationRef annot) const {
+    fz_rect rect = fz_empty_rect;
+    fz_var(rect);
+    fz_try(ctx_) rect = pdf_bound_annot(ctx_, annot.annot);
+    fz_catch(ctx_) throw_caught(ctx_);
+    return rect;
+}
+
 AnnotationRef Page::first_widget() const {
     if (!pdf_) return {};
     pdf_annot* widget = nullptr;

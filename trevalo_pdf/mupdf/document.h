@@ -102,6 +102,8 @@ public:
     AnnotationRef next_annotation(AnnotationRef annot) const;
     /// The annotation's text contents ("" when absent).
     std::string annotation_contents(AnnotationRef annot) const;
+    /// The rectangle of an annotation or widget in display coordinates.
+    fz_rect annotation_rect(AnnotationRef annot) const;
 
     /// Form-field widgets in MuPDF's order.
     AnnotationRef first_widget() const;
