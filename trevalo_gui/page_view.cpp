@@ -113,6 +113,7 @@ std::optional<FindingPictures> read_finding_pictures(const QString& dir) {
         finding.rect = *rect;
         finding.place = rect_of(entry.value(QStringLiteral("place")));
         finding.head = entry.value(QStringLiteral("head")).toString();
+        finding.text = entry.value(QStringLiteral("text")).toString();
         pictures.findings[*number] = std::move(finding);
     }
     return pictures;
@@ -252,7 +253,10 @@ void PageView::show_page(std::optional<int> page, std::optional<int> finding) {
     title_label_->setText(QStringLiteral("Strana %1  (%2 z %3)").arg(page_).arg(index).arg(pictures_.pages.size()));
     if (finding_) {
         const auto& f = pictures_.findings.at(*finding_);
-        finding_label_->setText(QStringLiteral("%1: %2").arg(f.number).arg(f.head.trimmed()));
+        QString line = QStringLiteral("%1: %2").arg(f.number).arg(f.head.trimmed());
+        // The text on one line: its own line breaks would stretch the label.
+        if (!f.text.isEmpty()) line += QStringLiteral(" \u201e") + f.text.simplified() + QStringLiteral("\u201c");
+        finding_label_->setText(line);
     } else {
         QStringList numbers;
         for (const auto& [number, f] : pictures_.findings)

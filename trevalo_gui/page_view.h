@@ -44,6 +44,7 @@ struct FindingPictures {
         QRectF rect;                  ///< page points
         std::optional<QRectF> place;  ///< picture pixels; absent without a picture
         QString head;
+        QString text;  ///< the document text (its beginning), may be empty
     };
     std::map<int, Page> pages;        ///< by page number
     std::map<int, Finding> findings;  ///< by number

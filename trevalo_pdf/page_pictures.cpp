@@ -72,14 +72,22 @@ json render_marked_page(const mu::Document& doc, int page_num, const std::vector
                 {"height", frame.height}};
 }
 
+// The first INDEX_TEXT_BYTES bytes of `text`, not cutting a UTF-8 sequence.
+std::string index_text(const std::string& text) {
+    if (text.size() <= INDEX_TEXT_BYTES) return text;
+    std::size_t end = INDEX_TEXT_BYTES;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "\u2026";
+}
+
 bool write_index(const json& index, const std::filesystem::path& dir, std::ostream& diagnostics) {
     const std::filesystem::path path = dir / "findings.json";
     std::filesystem::path part = path;
     part += ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        // Document texts are not in the index; heads are our own UTF-8, but
-        // a damaged byte must not cost the whole index.
+        // A document text that is not valid UTF-8 gets replacement
+        // characters rather than costing the whole index.
         out << index.dump(1, ' ', false, json::error_handler_t::replace) << '\n';
         out.close();
         if (!out) {
@@ -144,6 +152,7 @@ PicturesOutcome write_page_pictures(const std::string& pdf_path, const std::vect
                    {"class", mark.notice ? "notice" : "finding"},
                    {"rect", rect_json(mark.rect)},
                    {"head", mark.head}};
+        if (!mark.text.empty()) entry["text"] = index_text(mark.text);
         if (const auto place = places.find(mark.number); place != places.end())
             entry["place"] = rect_json(place->second);
         findings[std::to_string(mark.number)] = std::move(entry);

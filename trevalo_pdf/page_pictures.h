@@ -10,7 +10,8 @@
 //   findings.json   {"pages": {"n": {"file", "area": [x0,y0,x1,y1],
 //                   "scale", "width", "height"}}, "findings": {"number":
 //                   {"page", "kind", "class": "finding"|"notice",
-//                   "rect": [x0,y0,x1,y1], "place": [x0,y0,x1,y1], "head"}}}
+//                   "rect": [x0,y0,x1,y1], "place": [x0,y0,x1,y1], "head",
+//                   "text" (its first INDEX_TEXT_BYTES bytes)}}}
 //                   area and rect in page points (y down), place in picture
 //                   pixels; written last, so a folder with it is complete
 // A page whose picture could not be made has no entry under "pages"; its
@@ -26,6 +27,9 @@
 
 namespace lumivex {
 
+/// How much of a finding's text the index keeps.
+inline constexpr std::size_t INDEX_TEXT_BYTES = 300;
+
 /// One finding to mark: its number in report order, counted from 1.
 struct PictureMark {
     int number = 0;
@@ -34,6 +38,7 @@ struct PictureMark {
     bool notice = false;  ///< an "INFO: " notice (orange) rather than a finding (red)
     Rect rect;            ///< page coordinates, finite
     std::string head;     ///< the report's head line of the finding
+    std::string text;     ///< the document text concerned, when there is one
 };
 
 /// What became of the pictures.

@@ -126,10 +126,16 @@ void draw_mark(const PixelView& pixels, const Rect& place, int number, Rgb colou
     const int count = static_cast<int>(digits.size());
     const int label_w = 2 * LABEL_PAD + count * GLYPH_W * GLYPH_SCALE + (count - 1) * GLYPH_GAP;
     const int label_h = 2 * LABEL_PAD + GLYPH_H * GLYPH_SCALE;
-    int lx = std::min(std::max(ox0, 0), std::max(pixels.width - label_w, 0));
-    int ly = oy0 - label_h;
-    if (ly < 0) ly = oy1;                                   // no room above: below the box
-    if (ly + label_h > pixels.height) ly = std::max(oy0, 0);  // nor below: inside, at its top
+    // Left of the box, level with its top, where the page margin usually
+    // is; without room there above it, then below it, then inside its top.
+    int lx = ox0 - label_w;
+    int ly = std::min(std::max(oy0, 0), std::max(pixels.height - label_h, 0));
+    if (lx < 0) {
+        lx = std::min(std::max(ox0, 0), std::max(pixels.width - label_w, 0));
+        ly = oy0 - label_h;
+        if (ly < 0) ly = oy1;
+        if (ly + label_h > pixels.height) ly = std::max(oy0, 0);
+    }
     fill(pixels, lx, ly, lx + label_w, ly + label_h, colour);
     for (int i = 0; i < count; ++i) {
         const auto& glyph = DIGITS[static_cast<std::size_t>(digits[static_cast<std::size_t>(i)] - '0')];

@@ -74,8 +74,9 @@ PictureFrame picture_frame(const Rect& page_box, const std::vector<Rect>& marks,
 Rect mark_place(const PictureFrame& frame, const Rect& mark);
 
 /// Outlines the pixel rectangle `place` in `colour` and writes `number`
-/// (white digits on the outline colour) at its top left corner, or below it
-/// when there is no room above.
+/// (white digits on the outline colour) left of it, level with its top; at
+/// the picture's left edge above it instead, or below it when there is no
+/// room above either.
 void draw_mark(const PixelView& pixels, const Rect& place, int number, Rgb colour);
 
 }  // namespace lumivex

@@ -158,7 +158,7 @@ TEST_F(PageView, ClickingTheFindingLineShowsItsPageWithTheBox) {
     EXPECT_EQ(view->current_page(), 3);
     EXPECT_EQ(view->current_finding(), 2);
     EXPECT_EQ(view->title_label()->text(), QStringLiteral("Strana 3  (2 z 2)"));
-    EXPECT_EQ(view->finding_label()->text(), QStringLiteral("2: ") + COVERED_HEAD);
+    EXPECT_EQ(view->finding_label()->text(), QStringLiteral("2: ") + COVERED_HEAD + QStringLiteral(" \u201etajne\u201c"));
 
     // Where the finding's rectangle lands in the view, worked out from the
     // index: page points -> picture pixels -> the canvas.

@@ -28,7 +28,7 @@ std::string two_pages() {
 
 PictureMark mark(int number, int page, Rect rect, bool notice = false) {
     return PictureMark{number, page, notice ? "metadata" : "covered", notice, rect,
-                       notice ? "INFO: Poznamka" : "[!] Nalezen skrytý text (zakrytý objektem):"};
+                       notice ? "INFO: Poznamka" : "[!] Nalezen skrytý text (zakrytý objektem):", "tajne"};
 }
 
 json read_index(const std::filesystem::path& dir) {
@@ -69,6 +69,7 @@ TEST(PagePictures, PictureOfEachMarkedPageWithNumberedOutlines) {
     EXPECT_EQ(index["findings"]["1"]["class"], "finding");
     EXPECT_EQ(index["findings"]["1"]["rect"], json::array({20.0, 88.0, 60.0, 100.0}));
     EXPECT_EQ(index["findings"]["1"]["place"], json::array({50.0, 220.0, 150.0, 250.0}));
+    EXPECT_EQ(index["findings"]["1"]["text"], "tajne");
     EXPECT_EQ(index["findings"]["2"]["class"], "notice");
     EXPECT_FALSE(index.contains("pages") && index["pages"].contains("1"));
 
@@ -91,6 +92,19 @@ TEST(PagePictures, OffPageTextGetsAGreyMargin) {
     EXPECT_EQ(index["pages"]["1"]["area"], json::array({-98.0, 0.0, 200.0, 400.0}));
     EXPECT_EQ(pixel(picture, 5, 900), QColor(MARGIN_GREY, MARGIN_GREY, MARGIN_GREY));
     EXPECT_EQ(pixel(picture, picture.width() - 5, 900), QColor(255, 255, 255));
+}
+
+TEST(PagePictures, IndexKeepsTheBeginningOfALongTextWhole) {
+    test::TempDir dir;
+    const auto pdf = dir.write("doc.pdf", two_pages());
+    std::ostringstream diagnostics;
+    PictureMark long_text = mark(1, 1, Rect{20, 88, 60, 100});
+    long_text.text = "a";
+    for (int i = 0; i < 200; ++i) long_text.text += "\u010d";  // "č", two bytes each
+    write_page_pictures(pdf.string(), {long_text}, dir.path(), LATER, diagnostics);
+    const std::string kept = read_index(dir.path())["findings"]["1"]["text"];
+    // 1 + 149 letters fit in 300 bytes; the 150th would be cut.
+    EXPECT_EQ(kept, long_text.text.substr(0, 299) + "\u2026");
 }
 
 TEST(PagePictures, NoMarksWriteNothing) {

@@ -83,7 +83,7 @@ TEST(DrawMark, OutlinesOutsideTheRectangleAndLeavesItsInside) {
     EXPECT_EQ(c.view.at(49, 90), WHITE);
     EXPECT_EQ(c.view.at(48, 90), MARK_FINDING);
     EXPECT_EQ(c.view.at(46, 90), MARK_FINDING);
-    EXPECT_EQ(c.view.at(45, 90), WHITE);
+    EXPECT_EQ(c.view.at(45, 98), WHITE);  // below the number label
     EXPECT_EQ(c.view.at(151, 90), MARK_FINDING);
     EXPECT_EQ(c.view.at(100, 101), MARK_FINDING);
     EXPECT_EQ(c.view.at(100, 79), WHITE);
@@ -92,16 +92,28 @@ TEST(DrawMark, OutlinesOutsideTheRectangleAndLeavesItsInside) {
         for (int x = 50; x < 150; ++x) ASSERT_EQ(c.view.at(x, y), WHITE) << x << "," << y;
 }
 
-TEST(DrawMark, NumberLabelSitsAboveTheBox) {
+TEST(DrawMark, NumberLabelSitsLeftOfTheBox) {
     Canvas c(200, 200);
     draw_mark(c.view, Rect{50, 80, 150, 100}, 7, MARK_NOTICE);
-    // The label is 18 px high and ends where the outline begins (y 76).
-    EXPECT_EQ(c.view.at(47, 58), MARK_NOTICE);
-    EXPECT_EQ(c.view.at(47, 57), WHITE);
-    // "7": its top row is white across the glyph (from x 46 + 2).
-    EXPECT_EQ(c.view.at(48, 60), WHITE);
-    EXPECT_EQ(c.view.at(56, 60), WHITE);
-    EXPECT_EQ(c.view.at(48, 62), MARK_NOTICE);  // second row: only the right end
+    // The label is 14 x 18 px and ends where the outline begins (x 46), its
+    // top level with the outline's (y 76).
+    EXPECT_EQ(c.view.at(32, 77), MARK_NOTICE);
+    EXPECT_EQ(c.view.at(31, 77), WHITE);
+    EXPECT_EQ(c.view.at(45, 93), MARK_NOTICE);
+    EXPECT_EQ(c.view.at(45, 94), WHITE);
+    // "7": its top row is white across the glyph (from x 32 + 2, y 76 + 2).
+    EXPECT_EQ(c.view.at(34, 78), WHITE);
+    EXPECT_EQ(c.view.at(42, 78), WHITE);
+    EXPECT_EQ(c.view.at(34, 80), MARK_NOTICE);  // second row: only the right end
+}
+
+TEST(DrawMark, NumberGoesAboveAtTheLeftEdge) {
+    Canvas c(200, 200);
+    draw_mark(c.view, Rect{5, 80, 150, 100}, 7, MARK_FINDING);
+    // The outline begins at x 1: the label stands on it, from y 58 to 75.
+    EXPECT_EQ(c.view.at(2, 58), MARK_FINDING);
+    EXPECT_EQ(c.view.at(2, 57), WHITE);
+    EXPECT_EQ(c.view.at(3, 60), WHITE);  // the digit's top row
 }
 
 TEST(DrawMark, NumberGoesBelowAtTheTopEdgeAndStaysInside) {
