@@ -138,6 +138,7 @@ QImage load_page_picture(const QString& path) {
 
 PageCanvas::PageCanvas(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("page_canvas"));
+    setAccessibleName(QStringLiteral("Obrazek strany s vyznacenymi nalezy"));
     setMinimumSize(200, 200);
 }
 
@@ -207,6 +208,8 @@ PageView::PageView(FindingPictures pictures, QWidget* parent) : QDialog(parent),
         button->setFocusPolicy(Qt::NoFocus);  // the arrows stay with the view
         button->setAutoDefault(false);
     }
+    btn_previous_->setAccessibleName(QStringLiteral("Predchozi strana"));
+    btn_next_->setAccessibleName(QStringLiteral("Dalsi strana"));
     title_label_ = styled_label(QString(), this, "Main");
     title_label_->setObjectName(QStringLiteral("page_title_label"));
     top->addWidget(btn_previous_);
@@ -301,6 +304,7 @@ FindingPicturesPanel::FindingPicturesPanel(QWidget* window, QPlainTextEdit* cons
     : QObject(window), window_(window), console_(console) {
     button_ = new QPushButton(QStringLiteral("Zobrazit n\u00e1lezy"), window);
     button_->setObjectName(QStringLiteral("btn_pictures"));
+    button_->setAccessibleName(QStringLiteral("Zobrazit n\u00e1lezy na obrazcich stran"));
     set_button_style(button_, "Ghost");
     button_->setVisible(false);
     connect(button_, &QPushButton::clicked, this, [this] { open_view(); });
@@ -361,7 +365,12 @@ void FindingPicturesPanel::_link_console_lines(int first_block) {
         for (QTextBlock block = from; block.isValid(); block = block.next()) {
             if (block.text() != head) continue;
             block.setUserData(new FindingLine(generation_, number));
+            // Its indented detail lines ("    Text: '…'") lead to it as well.
             from = block.next();
+            while (from.isValid() && from.text().startsWith(QLatin1String("    "))) {
+                from.setUserData(new FindingLine(generation_, number));
+                from = from.next();
+            }
             break;
         }
     }

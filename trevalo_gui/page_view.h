@@ -136,7 +136,8 @@ public:
 
     /// After a check's text was appended to the console from block
     /// `first_block` on: reads the pictures, links each finding's head line
-    /// to its number, and shows the button when there is a picture.
+    /// (and its indented detail lines) to its number, and shows the button
+    /// when there is a picture.
     void check_finished(int first_block);
 
     /// Removes the folder, hides the button and closes the view.

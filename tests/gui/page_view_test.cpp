@@ -188,6 +188,13 @@ TEST_F(PageView, ClickingTheFindingLineShowsItsPageWithTheBox) {
     EXPECT_EQ(shown.pixelColor(static_cast<int>(expected.center().x() * dpr), static_cast<int>(outline.top() * dpr)),
               accent);
 
+    // The finding's detail line leads to it too.
+    view->close();
+    click_line(console_block(QStringLiteral("    Text: 'tajne'"), 0));
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->current_page(), 2);
+    EXPECT_EQ(view->current_finding(), 1);
+
     // A line that is not a finding opens nothing new.
     view->close();
     click_line(console_block(QStringLiteral("--------------------")));
