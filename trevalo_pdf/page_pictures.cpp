@@ -119,6 +119,7 @@ PicturesOutcome write_page_pictures(const std::string& pdf_path, const std::vect
     std::map<int, Rect> places;
     try {
         const mu::Context context;
+        mu::silence_warnings(context.get());
         const mu::Document doc = mu::Document::open(context, pdf_path);
         for (const auto& [page_num, page_marks] : by_page) {
             if (std::chrono::steady_clock::now() >= deadline) {

@@ -64,6 +64,24 @@ TEST(WorkerPictures, ReportAndStatusStayTheSame) {
     EXPECT_LT(plain.out.find(first), plain.out.rfind(last));
 }
 
+TEST(WorkerPictures, DamagedFileWarnsOnlyOnce) {
+    // A wrong cross-reference offset: MuPDF warns while it repairs the file,
+    // and would warn again when the pictures open it.
+    std::string bytes = document();
+    const std::size_t at = bytes.rfind("startxref\n");
+    ASSERT_NE(at, std::string::npos);
+    bytes = bytes.substr(0, at) + "startxref\n7\n%%EOF\n";
+    TempDir dir;
+    const std::string pdf = dir.write("damaged.pdf", bytes).string();
+    std::filesystem::create_directory(dir.path() / "pics");
+    const RunResult plain = run_worker({pdf});
+    ASSERT_NE(plain.err.find("MuPDF"), std::string::npos) << plain.err;
+    const RunResult pictured = run_worker({"--pictures", (dir.path() / "pics").string(), pdf});
+    EXPECT_EQ(pictured.out, plain.out);
+    EXPECT_EQ(pictured.err, plain.err);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "pics" / "page-2.png"));
+}
+
 TEST(WorkerPictures, CleanDocumentLeavesTheFolderEmpty) {
     TempDir dir;
     const std::string pdf = dir.write("clean.pdf", clean_document()).string();

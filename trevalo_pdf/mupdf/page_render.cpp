@@ -4,6 +4,12 @@
 
 namespace lumivex::mu {
 
+namespace {
+void drop_warning(void*, const char*) noexcept {}
+}  // namespace
+
+void silence_warnings(fz_context* ctx) { fz_set_warning_callback(ctx, drop_warning, nullptr); }
+
 Pixmap::~Pixmap() { fz_drop_pixmap(ctx_, pix_); }
 
 // These accessors only read the pixmap's fields; they cannot throw.

@@ -44,6 +44,10 @@ struct RenderRequest {
     int margin_grey = 255;
 };
 
+/// Drops every later warning of `ctx`: a second pass over a document that
+/// was already analysed would only repeat what the analysis reported.
+void silence_warnings(fz_context* ctx);
+
 /// Renders the page with its annotations and widgets. Throws PdfError or
 /// OutOfMemory.
 Pixmap render_page(fz_context* ctx, fz_page* page, const RenderRequest& request);
