@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,6 +22,7 @@
 #include "trevalo_gui/banner.h"
 #include "trevalo_gui/console.h"
 #include "trevalo_gui/lanczos.h"
+#include "trevalo_gui/page_view.h"
 #include "trevalo_gui/resources.h"
 #include "trevalo_gui/theme.h"
 #include "trevalo_pdf/launcher.h"
@@ -172,7 +174,7 @@ void LumivexApp::start_analysis() {
     std::string failure;
     try {
         AnalysisJob job{QPointer<LumivexApp>(this), selected_file->toStdString(), worker_timeout_seconds,
-                        worker_memory_limit_mb, worker_executable_};
+                        worker_memory_limit_mb, worker_executable_, pictures->begin_check()};
         services_.start_thread([job = std::move(job)]() mutable { _run_analysis_thread(std::move(job)); });
         return;
     } catch (const std::exception& error) {
@@ -184,7 +186,9 @@ void LumivexApp::start_analysis() {
 }
 
 void LumivexApp::_finish_analysis(const QString& output_text) {
+    const int first_block = output->document()->blockCount() - 1;  // where the text begins
     _append_analysis_output(output_text + QLatin1Char('\n'));
+    pictures->check_finished(first_block);
     _set_status(QStringLiteral("Stav: Hotovo"));
     btn_run->setEnabled(true);
     btn_select->setEnabled(true);
@@ -197,7 +201,8 @@ void LumivexApp::_run_analysis_thread(AnalysisJob job) {
         const std::optional<std::string> executable =
             job.executable.empty() ? std::nullopt : std::optional<std::string>(job.executable);
         const std::string text =
-            run_check_console_text(job.pdf_path, job.timeout_seconds, job.memory_limit_mb, executable);
+            run_check_console_text(job.pdf_path, job.timeout_seconds, job.memory_limit_mb, executable,
+                                   job.pictures_dir);
         post_to_window(job.window, [text = utf8(text)](LumivexApp& window) { window._finish_analysis(text); });
     } catch (...) {
         try {

@@ -22,6 +22,8 @@ class QPushButton;
 
 namespace lumivex::gui {
 
+class FindingPicturesPanel;
+
 inline constexpr char APP_TITLE[] = "Korvanta Lumivex v. 1.2";
 
 /// The promotional server and the two paths fetched from it.
@@ -91,6 +93,8 @@ public:
     QPushButton* btn_clear = nullptr;
     QLabel* path_label = nullptr;
     QPlainTextEdit* output = nullptr;
+    /// Page pictures of the last check and the button that shows them.
+    FindingPicturesPanel* pictures = nullptr;
 
     int worker_timeout_seconds = 0;
     int worker_memory_limit_mb = 0;
@@ -123,6 +127,7 @@ public:
         int timeout_seconds;
         int memory_limit_mb;
         std::string executable;  ///< empty: this program
+        std::optional<std::string> pictures_dir;  ///< where the worker puts page pictures
     };
     /// The body of the analysis thread: runs run_check_console_text (the
     /// worker's text, or the launch error text) and posts exactly one

@@ -14,6 +14,7 @@
 #include "trevalo_gui/console.h"
 #include "trevalo_gui/lanczos.h"
 #include "trevalo_gui/lumivex_app.h"
+#include "trevalo_gui/page_view.h"
 #include "trevalo_gui/resources.h"
 #include "trevalo_gui/theme.h"
 
@@ -157,6 +158,12 @@ void LumivexApp::_build_ui() {
     configure_console(output);
     console_box->addWidget(output);
     column->addWidget(console_frame, 1);
+
+    // "Zobrazit nálezy" sits in the button row before "Vycistit vystup",
+    // hidden until a check leaves page pictures.
+    pictures = new FindingPicturesPanel(this, output);
+    row->insertWidget(row->indexOf(btn_clear), pictures->button());
+    row->insertSpacing(row->indexOf(btn_clear), 8);
 
     column->addSpacing(4);
     QFrame* footer = styled_frame(main_area, "Main");

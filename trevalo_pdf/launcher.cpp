@@ -118,8 +118,11 @@ std::string current_executable() {
 }
 
 WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_seconds,
-                                       std::optional<int> memory_limit_mb, const std::string& executable) {
-    return run_worker(WorkerLaunch{executable, {}, pdf_path, timeout_seconds, memory_limit_mb, {}});
+                                       std::optional<int> memory_limit_mb, const std::string& executable,
+                                       const std::optional<std::string>& pictures_dir) {
+    std::vector<std::string> options;
+    if (pictures_dir) options = {"--pictures", *pictures_dir};
+    return run_worker(WorkerLaunch{executable, std::move(options), pdf_path, timeout_seconds, memory_limit_mb, {}});
 }
 
 WorkerResult analyze_pdf_in_subprocess_watched(const std::string& pdf_path, int timeout_seconds,
@@ -219,10 +222,12 @@ std::string compose_launch_error_text(const std::string& message) {
 
 std::string run_check_console_text(const std::string& pdf_path, int timeout_seconds,
                                    std::optional<int> memory_limit_mb,
-                                   const std::optional<std::string>& executable) {
+                                   const std::optional<std::string>& executable,
+                                   const std::optional<std::string>& pictures_dir) {
     try {
-        const WorkerResult result = analyze_pdf_in_subprocess(
-            pdf_path, timeout_seconds, memory_limit_mb, executable ? *executable : current_executable());
+        const WorkerResult result =
+            analyze_pdf_in_subprocess(pdf_path, timeout_seconds, memory_limit_mb,
+                                      executable ? *executable : current_executable(), pictures_dir);
         return compose_console_text(result, timeout_seconds);
     } catch (const std::exception& error) {
         return compose_launch_error_text(error.what());

@@ -41,8 +41,8 @@ public:
 /// cannot tell it.
 std::string current_executable();
 
-/// Starts `executable --worker [--mem-limit-mb N] pdf_path` with both output
-/// streams piped and standard input, working directory and environment
+/// Starts `executable --worker [--mem-limit-mb N] [--pictures DIR] pdf_path`
+/// with both output streams piped and standard input, working directory and environment
 /// inherited; `pdf_path` is passed as one unchanged argument. Drains both
 /// pipes while waiting at most `timeout_seconds` (counted from just after
 /// the start), kills the worker (SIGKILL) at the limit, then reads both pipes
@@ -50,9 +50,12 @@ std::string current_executable();
 /// WORKER_STREAM_LIMIT_BYTES (cut on a character boundary). Blocks the calling
 /// thread; safe on any thread, with or without a QCoreApplication, and needs
 /// no event loop. Throws LaunchError on a failure of the process facility.
+/// With `pictures_dir` the worker also writes page pictures of its findings
+/// into that existing folder.
 WorkerResult analyze_pdf_in_subprocess(const std::string& pdf_path, int timeout_seconds = 10,
                                        std::optional<int> memory_limit_mb = std::nullopt,
-                                       const std::string& executable = current_executable());
+                                       const std::string& executable = current_executable(),
+                                       const std::optional<std::string>& pictures_dir = std::nullopt);
 
 /// The same run with `while_waiting` called on the waiting thread between
 /// waits of a few milliseconds while the worker runs (none when empty). An
@@ -106,9 +109,11 @@ std::string compose_launch_error_text(const std::string& message);
 /// One whole check as the analysis thread runs it: starts the worker
 /// (`executable`, or the running program when absent), composes the console
 /// text, and replaces it by the launch error text when anything fails on the
-/// way. Throws only when not even the error text can be built (std::bad_alloc).
+/// way. With `pictures_dir` the worker also writes its page pictures there.
+/// Throws only when not even the error text can be built (std::bad_alloc).
 std::string run_check_console_text(const std::string& pdf_path, int timeout_seconds,
                                    std::optional<int> memory_limit_mb,
-                                   const std::optional<std::string>& executable = std::nullopt);
+                                   const std::optional<std::string>& executable = std::nullopt,
+                                   const std::optional<std::string>& pictures_dir = std::nullopt);
 
 }  // namespace lumivex

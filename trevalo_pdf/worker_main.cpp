@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <limits>
@@ -15,6 +16,8 @@
 #include "trevalo_pdf/driver.h"
 #include "trevalo_pdf/errors.h"
 #include "trevalo_pdf/json_report.h"
+#include "trevalo_pdf/page_pictures.h"
+#include "trevalo_pdf/picture_sink.h"
 #include "trevalo_pdf/text_report.h"
 #include "trevalo_pdf/visible_text.h"
 
@@ -26,11 +29,16 @@ constexpr const char* PROGRAM = "lumivex --worker";
 constexpr const char* USAGE = "usage: lumivex --worker [-h] [--mem-limit-mb MEM_LIMIT_MB] pdf_path";
 constexpr const char* USAGE_OPTIONS = "       options: [--no-extra-checks] [--json | --visible-text]";
 
+// Page pictures are not started later than this after the worker's start,
+// so that they leave the report's verdict inside the launcher's 10 s.
+constexpr std::chrono::seconds PICTURE_TIME_BUDGET{6};
+
 struct WorkerArgs {
     std::optional<long long> mem_limit_mb;
     bool no_extra_checks = false;
     bool json = false;
     bool visible_text = false;
+    std::optional<std::string> pictures_dir;
     std::string pdf_path;
 };
 
@@ -47,6 +55,8 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
     app.add_flag("--visible-text", args.visible_text,
                  "Jen text, ktery ctenar na strankach vidi (strany oddelene znakem FF)")
         ->excludes(json);
+    app.add_option("--pictures", args.pictures_dir, "Slozka pro obrazky stran s vyznacenymi nalezy")
+        ->type_name("DIR");
     app.add_option("pdf_path", args.pdf_path, "Cesta k PDF souboru")->required()->type_name("");
 
     std::vector<std::string> reversed(argv.rbegin(), argv.rend());  // CLI11 consumes from the back
@@ -60,6 +70,20 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
         return STATUS_USAGE;
     }
     return std::nullopt;
+}
+
+// After the report: the pictures of the findings' pages. Whatever goes
+// wrong here is a line on the error stream; the report and the exit status
+// stay as the analysis left them.
+void write_pictures(const std::string& pdf_path, const std::vector<PictureMark>& marks, const std::string& dir,
+                    std::chrono::steady_clock::time_point started) {
+    try {
+        write_page_pictures(pdf_path, marks, dir, started + PICTURE_TIME_BUDGET, std::cerr);
+    } catch (const std::bad_alloc& e) {
+        std::cerr << "Obrázky stran nelze dokončit, došla paměť (" << e.what() << ")." << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "Obrázky stran nelze vytvořit: " << e.what() << std::endl;
+    }
 }
 
 }  // namespace
@@ -116,9 +140,16 @@ std::optional<bool> run_analysis(const WorkerArgs& args, FindingSink& sink, OnFa
 
 int status_of(const std::optional<bool>& found) { return found.value_or(true) ? STATUS_SUSPICIOUS : STATUS_CLEAN; }
 
-int run_text_report(const WorkerArgs& args) {
+int run_text_report(const WorkerArgs& args, std::chrono::steady_clock::time_point started) {
     TextReport report(std::cout);
-    return status_of(run_analysis(args, report, [](const char*, bool) {}));
+    if (!args.pictures_dir) return status_of(run_analysis(args, report, [](const char*, bool) {}));
+    // The report is written as before; the collector keeps what the pictures
+    // need and they are made once the report is complete.
+    PictureMarkCollector marks;
+    SinkTee sinks({&report, &marks});
+    const std::optional<bool> found = run_analysis(args, sinks, [](const char*, bool) {});
+    if (found) write_pictures(args.pdf_path, marks.marks(), *args.pictures_dir, started);
+    return status_of(found);
 }
 
 // The document is written once the run has ended, also after a failure, so
@@ -156,6 +187,7 @@ int run_visible_text(const WorkerArgs& args) {
 }  // namespace
 
 int _worker_main(const std::vector<std::string>& argv) {
+    const auto started = std::chrono::steady_clock::now();
     _bind_worker_lifetime();
     WorkerArgs args;
     if (const auto status = parse_arguments(argv, args)) return *status;
@@ -163,7 +195,7 @@ int _worker_main(const std::vector<std::string>& argv) {
 
     if (args.json) return run_json_report(args);
     if (args.visible_text) return run_visible_text(args);
-    return run_text_report(args);
+    return run_text_report(args, started);
 }
 
 }  // namespace lumivex

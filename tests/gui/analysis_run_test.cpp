@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "gui_test_support.h"
+#include "trevalo_gui/page_view.h"
 #include "support/pdf_writer.h"
 #include "trevalo_pdf/launcher.h"
 
@@ -36,7 +37,7 @@ const QString GREETING =
 // A worker that prints a small report (with its own arguments) and exits 1.
 const char FINDING_WORKER[] =
     "#!/bin/sh\n"
-    "echo \"--- Analyza: $4 ---\"\n"
+    "echo \"--- Analyza: $6 ---\"\n"
     "echo \"args: $*\"\n"
     "echo '[!] Neviditelny text (render mode 3) na strane 1'\n"
     "echo \"    Text: 'tajne'\"\n"
@@ -151,7 +152,7 @@ TEST_F(AnalysisRun, ACheckRunsFromTheButtonToTheColouredConsole) {
     EXPECT_TRUE(window->btn_select->isEnabled());
     const QString expected_tail = QStringLiteral(
                                       "--- Analyza: %1 ---\n"
-                                      "args: --worker --mem-limit-mb 512 %1\n"
+                                      "args: --worker --mem-limit-mb 512 --pictures %2 %1\n"
                                       "[!] Neviditelny text (render mode 3) na strane 1\n"
                                       "    Text: 'tajne'\n"
                                       "\n"
@@ -159,7 +160,7 @@ TEST_F(AnalysisRun, ACheckRunsFromTheButtonToTheColouredConsole) {
                                       "\n"
                                       "[!] Worker nahlasil podezrely obsah nebo chybu (exit code 1).\n"
                                       "\n")
-                                      .arg(pdf);
+                                      .arg(pdf, window->pictures->folder());
     EXPECT_TRUE(console().endsWith(START_LINE + QStringLiteral("\n\n") + expected_tail)) << console().toStdString();
     QPlainTextEdit* out = window->output;
     EXPECT_EQ(test::tag_of_line(out, QStringLiteral("[!] Neviditelny text (render mode 3) na strane 1")),

@@ -198,6 +198,27 @@ TEST(Launcher, BuildsTheWorkerCommandLine) {
     }
 }
 
+TEST(Launcher, PassesThePicturesFolderBeforeThePath) {
+    const std::string path = "echo:/tmp/dokument.pdf";
+    const std::string folder = "/tmp/obrázky stran";
+    const struct {
+        const char* name;
+        std::optional<int> memory_limit_mb;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"window's limit", 512, {"--worker", "--mem-limit-mb", "512", "--pictures", folder, path}},
+        {"no limit", std::nullopt, {"--worker", "--pictures", folder, path}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorkerResult result = analyze_pdf_in_subprocess(path, 10, c.memory_limit_mb, FAKE_WORKER_EXE, folder);
+        ASSERT_EQ(result.exit_code, 0) << result.stderr;
+        const auto lines = lines_of(result.stdout);
+        ASSERT_GE(lines.size(), c.arguments.size());
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + c.arguments.size()), c.arguments);
+    }
+}
+
 std::string stdin_identity() {
     struct stat info {};
     if (::fstat(STDIN_FILENO, &info) != 0) return "closed";

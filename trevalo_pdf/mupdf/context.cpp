@@ -57,6 +57,7 @@ Context::~Context() {
     if (g_warnings.dropped > 0) {
         std::fprintf(stderr, "MuPDF: dalších %ld varování vynecháno (opakovaná nebo nad limit).\n", g_warnings.dropped);
         std::fflush(stderr);
+        g_warnings.dropped = 0;  // a later context reports only its own
     }
     fz_drop_context(ctx_);
 }
