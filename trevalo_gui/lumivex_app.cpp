@@ -228,6 +228,9 @@ void LumivexApp::_on_banner_click() {
 
 void main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Ties the window to its menu entry (lumivex.desktop): name and icon on
+    // desktops that match windows to entries by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumivex"));
     LumivexApp window;
     choose_from_arguments(window, QApplication::arguments().mid(1));
     run_until_closed(window);
