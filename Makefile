@@ -4,8 +4,10 @@
 # Robustness and speed (slow, not part of `make test`):
 #   make test-asan   every test built and run with AddressSanitizer + UBSan
 #   make fuzz        each libFuzzer target for FUZZ_SECONDS (clang build)
-#   make corpus      every corpus PDF through the real worker and its limits
-#   make bench       micro-benchmarks, then the whole worker beside mutool
+#   make corpus CORPUS=DIR   every PDF in DIR through the real worker and its limits
+#   make bench [CORPUS=DIR]  micro-benchmarks, then the whole worker (beside mutool on DIR)
+# Installing:
+#   make package     the Debian package build/lumivex_*.deb (apt-get install ./lumivex_*.deb)
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 FUZZ_DIR  ?= build-fuzz
@@ -13,7 +15,8 @@ FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc)
 
 REL_DIR   ?= build-release
-CORPUS    ?= ../shared/corpus/real
+# The folder of PDFs that `make corpus` and `make bench` read; none by default.
+CORPUS    ?=
 
 # MuPDF's own leaks are suppressed by name (tests/lsan.supp); ours are
 # reported. MuPDF has no frame pointers: the slow unwinder finds its frames.
@@ -21,7 +24,7 @@ SANITIZER_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppre
                 ASAN_OPTIONS=fast_unwind_on_malloc=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test test-asan fuzz corpus bench clean
+.PHONY: all deps configure build run test package test-asan fuzz corpus bench clean check-corpus
 
 all: build
 
@@ -40,8 +43,20 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The Debian package of the build, with dependencies from dpkg-shlibdeps.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+	@echo "Install it with: sudo apt-get install ./$(BUILD_DIR)/$$(cd $(BUILD_DIR) && ls lumivex_*.deb)"
+
+# `make corpus` needs a corpus folder; `make bench` runs without one.
+check-corpus:
+	@if [ -z "$(CORPUS)" ]; then \
+	    echo "make $(MAKECMDGOALS): no corpus folder given; run it as: make $(MAKECMDGOALS) CORPUS=/path/to/pdfs" >&2; exit 2; fi
+	@if [ ! -d "$(CORPUS)" ]; then \
+	    echo "make $(MAKECMDGOALS): the corpus folder $(CORPUS) does not exist" >&2; exit 2; fi
+
 # Every corpus PDF through the real worker with the real limits.
-corpus: deps
+corpus: check-corpus deps
 	cmake -S . -B $(REL_DIR) -DCMAKE_BUILD_TYPE=Release -DLUMIVEX_BUILD_TESTS=OFF -DLUMIVEX_BUILD_BENCH=ON
 	cmake --build $(REL_DIR) -j $(JOBS) --target lumivex
 	scripts/corpus-run $(REL_DIR)/trevalo_gui/lumivex $(CORPUS)
@@ -53,6 +68,8 @@ bench: deps
 	for b in $(REL_DIR)/bench/*_bench; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b; done
 	mkdir -p $(REL_DIR)/fixtures
 	$(REL_DIR)/bench/bench_fixtures $(REL_DIR)/fixtures
+	@if [ -n "$(CORPUS)" ] && [ ! -d "$(CORPUS)" ]; then \
+	    echo "make bench: the corpus folder $(CORPUS) does not exist" >&2; exit 2; fi
 	scripts/bench-worker $(REL_DIR)/trevalo_gui/lumivex $(REL_DIR)/fixtures $(CORPUS)
 
 test-asan: deps

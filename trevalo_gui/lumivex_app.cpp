@@ -21,6 +21,8 @@
 
 #include "trevalo_gui/banner.h"
 #include "trevalo_gui/console.h"
+#include "trevalo_gui/file_intake.h"
+#include "trevalo_gui/keyboard.h"
 #include "trevalo_gui/lanczos.h"
 #include "trevalo_gui/page_view.h"
 #include "trevalo_gui/resources.h"
@@ -107,6 +109,8 @@ LumivexApp::LumivexApp(WindowOptions options)
     _build_ui();
     worker_timeout_seconds = WORKER_TIMEOUT_SECONDS;
     worker_memory_limit_mb = WORKER_MEMORY_LIMIT_MB;
+    install_keyboard_access(*this);
+    accept_file_drops(*this);
 }
 
 void LumivexApp::_setup_style() {
@@ -150,6 +154,10 @@ void LumivexApp::select_file() {
     const QString filters = QStringLiteral("PDF soubory (*.pdf);;Vsechny soubory (*.*)");
     const QString path = services_.choose_file(this, QStringLiteral("Vybrat PDF soubor"), filters);
     if (path.isEmpty()) return;
+    set_selected_file(path);
+}
+
+void LumivexApp::set_selected_file(const QString& path) {
     selected_file = path;
     const std::string path_utf8 = path.toStdString();
     selected_label->setText(QStringLiteral("Vybrany soubor: ") + utf8(path_file_name(path_utf8)));
@@ -242,7 +250,11 @@ void LumivexApp::_load_promo_banner(QPointer<LumivexApp> window, QUrl image_url,
 void LumivexApp::apply_banner(const QImage& image, const std::optional<QString>& link) {
     banner_image = QPixmap::fromImage(image);
     banner_link = link;
-    if (banner_label != nullptr) banner_label->setPixmap(*banner_image);
+    if (banner_label == nullptr) return;
+    banner_label->setPixmap(*banner_image);
+    // A banner that opens something is reached with Tab like the web link.
+    const bool opens = link.has_value() && !link->isEmpty() && is_openable_link(*link);
+    banner_label->setFocusPolicy(opens ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void LumivexApp::_on_banner_click() {
@@ -254,7 +266,11 @@ void LumivexApp::_on_banner_click() {
 
 void main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Ties the window to its menu entry (lumivex.desktop): name and icon on
+    // desktops that match windows to entries by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumivex"));
     LumivexApp window;
+    choose_from_arguments(window, QApplication::arguments().mid(1));
     run_until_closed(window);
 }
 

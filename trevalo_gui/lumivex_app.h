@@ -117,6 +117,11 @@ public:
     void select_file();
     void start_analysis();
 
+    /// Makes `path` the chosen file, as a choice in the file dialog does:
+    /// stores it in `selected_file` and shows it in both file labels and the
+    /// console. Used by select_file, a dropped file and the command line.
+    void set_selected_file(const QString& path);
+
     /// Shows a check's text and ends the check.
     void _finish_analysis(const QString& output_text);
 

@@ -1,8 +1,8 @@
 // Entry point: the first argument alone chooses the mode. "--worker" runs one
 // analysis in this process; "scan" checks many documents, each in a worker
 // of its own; anything else opens the window. Scan mode and the window live
-// in modules beside the executable (see scan_module.cpp, window_module.cpp),
-// so a worker never loads them or Qt.
+// in modules of their own (see scan_module.cpp, window_module.cpp), so a
+// worker never loads them or Qt.
 
 #include <dlfcn.h>
 
@@ -14,6 +14,10 @@
 
 #include "trevalo_pdf/worker_main.h"
 
+#ifndef LUMIVEX_MODULE_DIR_FROM_BIN
+#define LUMIVEX_MODULE_DIR_FROM_BIN "../lib/lumivex"
+#endif
+
 namespace {
 
 constexpr const char* WINDOW_MODULE = "lumivex_window.so";
@@ -24,8 +28,16 @@ constexpr const char* SCAN_ENTRY = "lumivex_scan_main";
 using WindowMain = void (*)(int, char**);
 using ScanMain = int (*)(int, char**);
 
-/// The entry `symbol` of `module`, looked up next to the running executable
-/// only; null after the message "Lumivex: {failure} ({reason})."
+/// Where a module may lie, relative to the running executable, in the order
+/// they are tried: beside it (the build tree) and in the installed tree's
+/// module folder (bin/lumivex finds lib/lumivex/lumivex_window.so). Never a
+/// search path: only our own files are ever opened.
+std::vector<std::filesystem::path> module_candidates(const std::filesystem::path& exe_dir, const char* module) {
+    return {exe_dir / module, (exe_dir / LUMIVEX_MODULE_DIR_FROM_BIN / module).lexically_normal()};
+}
+
+/// The entry `symbol` of `module`; null after the message
+/// "Lumivex: {failure} ({reason})." on the error stream.
 void* load_entry(const char* module, const char* symbol, const char* failure) {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -33,11 +45,21 @@ void* load_entry(const char* module, const char* symbol, const char* failure) {
         std::fprintf(stderr, "Lumivex: %s (%s).\n", failure, ec.message().c_str());
         return nullptr;
     }
-    const std::string path = (exe.parent_path() / module).string();
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* entry = handle ? dlsym(handle, symbol) : nullptr;
-    if (entry == nullptr) std::fprintf(stderr, "Lumivex: %s (%s).\n", failure, dlerror());
-    return entry;
+    std::string tried;
+    for (const std::filesystem::path& path : module_candidates(exe.parent_path(), module)) {
+        // A module that is there but cannot be loaded is the error to show;
+        // only a missing one lets the next place be tried.
+        if (!std::filesystem::exists(path, ec)) {
+            tried += (tried.empty() ? "" : ", ") + path.string();
+            continue;
+        }
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* entry = handle ? dlsym(handle, symbol) : nullptr;
+        if (entry == nullptr) std::fprintf(stderr, "Lumivex: %s (%s).\n", failure, dlerror());
+        return entry;
+    }
+    std::fprintf(stderr, "Lumivex: %s (modul %s nenalezen: %s).\n", failure, module, tried.c_str());
+    return nullptr;
 }
 
 int open_window(int argc, char** argv) {

@@ -101,5 +101,53 @@ TEST(WorkerCli, MissingWindowModuleIsAClearErrorAndWorkerModeStillWorks) {
     EXPECT_EQ(worker.out, "Chyba: Soubor '/nonexistent.pdf' neexistuje.\n");
 }
 
+TEST(WorkerCli, WindowModuleIsFoundInTheInstalledLayout) {
+    // bin/lumivex with lib/lumivex/lumivex_window.so, nothing beside it.
+    TempDir dir;
+    const auto exe = dir.path() / "bin" / "lumivex";
+    const auto module_dir = dir.path() / "lib" / "lumivex";
+    std::filesystem::create_directories(exe.parent_path());
+    std::filesystem::create_directories(module_dir);
+    std::filesystem::copy_file(LUMIVEX_EXE, exe);
+    std::filesystem::copy_file(std::filesystem::path(LUMIVEX_EXE).parent_path() / "lumivex_window.so",
+                               module_dir / "lumivex_window.so");
+    // The banner request goes to a closed local port, never off the machine.
+    const RunResult r = run_program({"/usr/bin/env", "-u", "no_proxy", "-u", "NO_PROXY",
+                                     "http_proxy=http://127.0.0.1:1", "https_proxy=http://127.0.0.1:1",
+                                     "/usr/bin/timeout", "2", exe.string()});
+    EXPECT_EQ(r.status, 124) << r.err;
+    EXPECT_EQ(r.err.find("okno nelze otevrit"), std::string::npos) << r.err;
+}
+
+TEST(WorkerCli, WindowModuleThatCannotBeLoadedIsNamedNotPassedOver) {
+    // A broken module beside the program is the error, even with a good one
+    // in the installed place.
+    TempDir dir;
+    const auto exe = dir.path() / "bin" / "lumivex";
+    std::filesystem::create_directories(exe.parent_path());
+    std::filesystem::create_directories(dir.path() / "lib" / "lumivex");
+    std::filesystem::copy_file(LUMIVEX_EXE, exe);
+    std::filesystem::copy_file(std::filesystem::path(LUMIVEX_EXE).parent_path() / "lumivex_window.so",
+                               dir.path() / "lib" / "lumivex" / "lumivex_window.so");
+    dir.write("bin/lumivex_window.so", "not a library");
+    const RunResult r = run_program({exe.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Lumivex: okno nelze otevrit (" + (exe.parent_path() / "lumivex_window.so").string()),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(WorkerCli, MissingWindowModuleNamesBothPlacesLookedIn) {
+    TempDir dir;
+    const auto exe = dir.path() / "bin" / "lumivex";
+    std::filesystem::create_directories(exe.parent_path());
+    std::filesystem::copy_file(LUMIVEX_EXE, exe);
+    const RunResult r = run_program({exe.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Lumivex: okno nelze otevrit (modul lumivex_window.so nenalezen: " +
+                         (dir.path() / "bin" / "lumivex_window.so").string() + ", " +
+                         (dir.path() / "lib" / "lumivex" / "lumivex_window.so").string() + ").\n");
+}
+
 }  // namespace
 }  // namespace lumivex::test
