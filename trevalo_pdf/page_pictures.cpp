@@ -9,7 +9,7 @@
 #include "trevalo_pdf/errors.h"
 #include "trevalo_pdf/mupdf/context.h"
 #include "trevalo_pdf/mupdf/document.h"
-#include "trevalo_pdf/mupdf/page_geometry.h"
+#include "trevalo_pdf/mupdf/display_list.h"
 #include "trevalo_pdf/mupdf/page_render.h"
 #include "trevalo_pdf/picture_marks.h"
 

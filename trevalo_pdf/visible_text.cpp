@@ -5,7 +5,8 @@
 
 #include "trevalo_pdf/errors.h"
 #include "trevalo_pdf/mupdf/document.h"
-#include "trevalo_pdf/mupdf/page_geometry.h"
+#include "trevalo_pdf/mupdf/display_list.h"
+#include "trevalo_pdf/mupdf/text_extraction.h"
 #include "trevalo_pdf/text_util.h"
 
 namespace lumivex {

@@ -192,7 +192,7 @@ private:
         FileOutcome outcome;
         try {
             const WorkerResult result = run_worker(
-                WorkerLaunch{executable_, {"--json"}, path, options_.timeout_seconds, options_.memory_limit_mb},
+                WorkerLaunch{executable_, {"--json"}, path, options_.timeout_seconds, options_.memory_limit_mb, {}},
                 &stop_requested);
             outcome = classify_run(path, result, options_.timeout_seconds);
         } catch (const std::exception& e) {
