@@ -251,13 +251,18 @@ TEST_F(PageView, SecondCheckRemovesTheFirstChecksFolder) {
 
 TEST_F(PageView, ScreenshotOfACorpusDocument) {
     const std::filesystem::path corpus = std::filesystem::path(LUMIVEX_SOURCE_DIR) / ".." / "shared" / "corpus" / "real";
-    const std::filesystem::path document = corpus / CORPUS_DOCUMENT;
+    const std::filesystem::path document = std::filesystem::weakly_canonical(corpus / CORPUS_DOCUMENT);
     if (!std::filesystem::exists(document)) GTEST_SKIP() << "no corpus at " << corpus;
     recorder->next_choice = QString::fromStdString(document.string());
     window->select_file();
     window->btn_run->click();
     ASSERT_TRUE(test::wait_until([&] { return window->btn_run->isEnabled(); }));
     ASSERT_TRUE(window->pictures->pictures().has_value()) << window->output->toPlainText().toStdString();
+
+    const QDir build_dir(QFileInfo(QStringLiteral(LUMIVEX_EXE)).dir().filePath(QStringLiteral("..")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QString window_path = QDir::cleanPath(build_dir.filePath(QStringLiteral("page_view_window.png")));
+    EXPECT_TRUE(window->grab().save(window_path)) << window_path.toStdString();
 
     const QTextBlock line = console_block(CORPUS_FINDING_HEAD);
     ASSERT_TRUE(line.isValid());
@@ -267,7 +272,6 @@ TEST_F(PageView, ScreenshotOfACorpusDocument) {
     ASSERT_TRUE(view->isVisible());
     view->resize(820, 1000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QDir build_dir(QFileInfo(QStringLiteral(LUMIVEX_EXE)).dir().filePath(QStringLiteral("..")));
     const QString path = QDir::cleanPath(build_dir.filePath(QStringLiteral("page_view_corpus.png")));
     EXPECT_TRUE(view->grab().save(path)) << path.toStdString();
 }
