@@ -24,7 +24,7 @@ constexpr const char* USAGE = "usage: lumivex --worker [-h] [--mem-limit-mb MEM_
 
 // Page pictures are not started later than this after the worker's start,
 // so that they leave the report's verdict inside the launcher's 10 s.
-constexpr std::chrono::seconds PICTURE_TIME_BUDGET{6};
+constexpr std::chrono::seconds PICTURE_TIME_BUDGET{5};
 
 struct WorkerArgs {
     std::optional<long long> mem_limit_mb;
@@ -62,10 +62,14 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
 // After the report: the pictures of the findings' pages. Whatever goes
 // wrong here is a line on the error stream; the report and the exit status
 // stay as the analysis left them.
-void write_pictures(const std::string& pdf_path, const std::vector<PictureMark>& marks, const std::string& dir,
+void write_pictures(const std::string& pdf_path, const PictureMarkCollector& marks, const std::string& dir,
                     std::chrono::steady_clock::time_point started) {
     try {
-        write_page_pictures(pdf_path, marks, dir, started + PICTURE_TIME_BUDGET, std::cerr);
+        if (marks.left_out() > 0) {
+            std::cerr << "Obrazky stran: vyznaceno prvnich " << MAX_PICTURE_MARKS << " nalezu, dalsich "
+                      << marks.left_out() << " bez obrazku." << std::endl;
+        }
+        write_page_pictures(pdf_path, marks.marks(), dir, started + PICTURE_TIME_BUDGET, std::cerr);
     } catch (const std::bad_alloc& e) {
         std::cerr << "Obrazky stran nelze dokoncit, dosla pamet (" << e.what() << ")." << std::endl;
     } catch (const std::exception& e) {
@@ -102,7 +106,7 @@ int _worker_main(const std::vector<std::string>& argv) {
         PictureMarkCollector marks;
         SinkTee sinks({&report, &marks});
         const bool found = analyze_pdf_the_correct_way(args.pdf_path, sinks, options);
-        write_pictures(args.pdf_path, marks.marks(), *args.pictures_dir, started);
+        write_pictures(args.pdf_path, marks, *args.pictures_dir, started);
         return found ? STATUS_SUSPICIOUS : STATUS_CLEAN;
     } catch (const std::bad_alloc& e) {
         std::cerr << "Chyba: analyzu nelze dokoncit, dosla pamet (" << e.what() << ")." << std::endl;
