@@ -95,7 +95,8 @@ std::optional<FindingPictures> read_finding_pictures(const QString& dir) {
         const QString name = it.value().toObject().value(QStringLiteral("file")).toString();
         // Only a plain file name inside the folder is taken.
         if (!page || name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) continue;
-        pictures.pages[*page] = FindingPictures::Page{*page, folder.filePath(name)};
+        const int width = it.value().toObject().value(QStringLiteral("width")).toInt();
+        pictures.pages[*page] = FindingPictures::Page{*page, folder.filePath(name), width};
     }
     if (pictures.pages.empty()) return std::nullopt;
 
@@ -126,12 +127,7 @@ QImage load_page_picture(const QString& path) {
     if (!size.isValid() || size.isEmpty()) return {};
     if (size.width() > PICTURE_MAX_SIDE || size.height() > PICTURE_MAX_SIDE)
         reader.setScaledSize(size.scaled(PICTURE_MAX_SIDE, PICTURE_MAX_SIDE, Qt::KeepAspectRatio));
-    QImage picture = reader.read();
-    if (picture.isNull()) return {};
-    // Places in the index are in the worker's pixels; a scaled read keeps them
-    // meaningful only at the original size.
-    if (picture.size() != size) picture = picture.scaled(size, Qt::KeepAspectRatio);
-    return picture;
+    return reader.read();
 }
 
 // ---- Canvas ----------------------------------------------------------------
@@ -268,7 +264,14 @@ void PageView::show_page(std::optional<int> page, std::optional<int> finding) {
     }
     btn_previous_->setEnabled(it != pictures_.pages.begin());
     btn_next_->setEnabled(std::next(it) != pictures_.pages.end());
-    canvas_->set_picture(load_page_picture(it->second.file), highlight);
+    const QImage picture = load_page_picture(it->second.file);
+    // Places are in the worker's pixels; a picture read smaller (capped)
+    // takes them scaled alike.
+    if (highlight && !picture.isNull() && it->second.width > 0 && picture.width() != it->second.width) {
+        const double f = static_cast<double>(picture.width()) / it->second.width;
+        highlight = QRectF(highlight->x() * f, highlight->y() * f, highlight->width() * f, highlight->height() * f);
+    }
+    canvas_->set_picture(picture, highlight);
 }
 
 void PageView::next_page() {

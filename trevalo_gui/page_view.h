@@ -34,7 +34,8 @@ inline constexpr int PICTURE_ALLOCATION_LIMIT_MB = 64;
 struct FindingPictures {
     struct Page {
         int page = 0;
-        QString file;  ///< absolute path of the PNG
+        QString file;   ///< absolute path of the PNG
+        int width = 0;  ///< the picture's width as the worker wrote it
     };
     struct Finding {
         int number = 0;
@@ -54,8 +55,9 @@ struct FindingPictures {
 /// not the expected shape, or lists no page picture.
 std::optional<FindingPictures> read_finding_pictures(const QString& dir);
 
-/// Loads a page picture with Qt's image reader, capped in size and memory.
-/// A null image when it cannot be read.
+/// Loads a page picture with Qt's image reader, capped in memory and read
+/// no larger than PICTURE_MAX_SIDE on either side (keeping its shape). A null
+/// image when it cannot be read.
 QImage load_page_picture(const QString& path);
 
 /// Paints a page picture scaled to fit, with one highlighted place.

@@ -88,7 +88,7 @@ bool write_index(const json& index, const std::filesystem::path& dir, std::ostre
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         // A document text that is not valid UTF-8 gets replacement
         // characters rather than costing the whole index.
-        out << index.dump(1, ' ', false, json::error_handler_t::replace) << '\n';
+        out << index.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
         out.close();
         if (!out) {
             diagnostics << "Seznam nalezu k obrazkum nelze ulozit: " << part.string() << std::endl;
@@ -158,7 +158,8 @@ PicturesOutcome write_page_pictures(const std::string& pdf_path, const std::vect
             entry["place"] = rect_json(place->second);
         findings[std::to_string(mark.number)] = std::move(entry);
     }
-    outcome.index_written = write_index(json{{"pages", pages}, {"findings", findings}}, dir, diagnostics);
+    const json index{{"pages", std::move(pages)}, {"findings", std::move(findings)}};
+    outcome.index_written = write_index(index, dir, diagnostics);
     return outcome;
 }
 

@@ -18,6 +18,7 @@
 // findings are still listed.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -28,7 +29,12 @@
 namespace lumivex {
 
 /// How much of a finding's text the index keeps.
-inline constexpr std::size_t INDEX_TEXT_BYTES = 300;
+inline constexpr std::size_t INDEX_TEXT_BYTES = 200;
+/// Only the first this many findings with a place are marked: a damaged or
+/// generated document can have tens of thousands, and their index alone
+/// would cost seconds of the worker's time and megabytes the window will
+/// not read.
+inline constexpr std::size_t MAX_PICTURE_MARKS = 1000;
 
 /// One finding to mark: its number in report order, counted from 1.
 struct PictureMark {

@@ -12,7 +12,8 @@
 namespace lumivex {
 
 /// Keeps every record that has a finite rectangle on a page, numbered from 1
-/// in the order the report lists them.
+/// in the order the report lists them, up to MAX_PICTURE_MARKS; the rest are
+/// only counted.
 class PictureMarkCollector : public FindingSink {
 public:
     void early_error(std::string_view) override {}
@@ -22,9 +23,11 @@ public:
     void document_finished(bool) override {}
 
     const std::vector<PictureMark>& marks() const { return marks_; }
+    std::size_t left_out() const { return left_out_; }
 
 private:
     std::vector<PictureMark> marks_;
+    std::size_t left_out_ = 0;
     std::string last_head_;  // a record without a head continues the one before
 };
 

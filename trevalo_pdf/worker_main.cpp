@@ -31,7 +31,7 @@ constexpr const char* USAGE_OPTIONS = "       options: [--no-extra-checks] [--js
 
 // Page pictures are not started later than this after the worker's start,
 // so that they leave the report's verdict inside the launcher's 10 s.
-constexpr std::chrono::seconds PICTURE_TIME_BUDGET{6};
+constexpr std::chrono::seconds PICTURE_TIME_BUDGET{5};
 
 struct WorkerArgs {
     std::optional<long long> mem_limit_mb;
@@ -75,10 +75,14 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
 // After the report: the pictures of the findings' pages. Whatever goes
 // wrong here is a line on the error stream; the report and the exit status
 // stay as the analysis left them.
-void write_pictures(const std::string& pdf_path, const std::vector<PictureMark>& marks, const std::string& dir,
+void write_pictures(const std::string& pdf_path, const PictureMarkCollector& marks, const std::string& dir,
                     std::chrono::steady_clock::time_point started) {
     try {
-        write_page_pictures(pdf_path, marks, dir, started + PICTURE_TIME_BUDGET, std::cerr);
+        if (marks.left_out() > 0) {
+            std::cerr << "Obrázky stran: vyznačeno prvních " << MAX_PICTURE_MARKS << " nálezů, dalších "
+                      << marks.left_out() << " bez obrázku." << std::endl;
+        }
+        write_page_pictures(pdf_path, marks.marks(), dir, started + PICTURE_TIME_BUDGET, std::cerr);
     } catch (const std::bad_alloc& e) {
         std::cerr << "Obrázky stran nelze dokončit, došla paměť (" << e.what() << ")." << std::endl;
     } catch (const std::exception& e) {
@@ -148,7 +152,7 @@ int run_text_report(const WorkerArgs& args, std::chrono::steady_clock::time_poin
     PictureMarkCollector marks;
     SinkTee sinks({&report, &marks});
     const std::optional<bool> found = run_analysis(args, sinks, [](const char*, bool) {});
-    if (found) write_pictures(args.pdf_path, marks.marks(), *args.pictures_dir, started);
+    if (found) write_pictures(args.pdf_path, marks, *args.pictures_dir, started);
     return status_of(found);
 }
 

@@ -249,15 +249,61 @@ TEST_F(PageView, SecondCheckRemovesTheFirstChecksFolder) {
     EXPECT_FALSE(QFileInfo::exists(second));
 }
 
+TEST_F(PageView, PicturesAreReadWithASizeCap) {
+    const QString path = QString::fromStdString((dir.path() / "wide.png").string());
+    QImage wide(5000, 100, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    ASSERT_TRUE(wide.save(path));
+    const QImage read = load_page_picture(path);
+    EXPECT_EQ(read.width(), PICTURE_MAX_SIDE);
+    EXPECT_LE(read.height(), 82);
+    EXPECT_TRUE(load_page_picture(QString::fromStdString((dir.path() / "missing.png").string())).isNull());
+    const QString junk = QString::fromStdString(dir.write("junk.png", "not a picture").string());
+    EXPECT_TRUE(load_page_picture(junk).isNull());
+}
+
+TEST_F(PageView, IndexThatIsNotAsExpectedOffersNoPictures) {
+    const QString folder = QString::fromStdString(dir.path().string());
+    const struct {
+        const char* name;
+        std::string index;
+    } cases[] = {
+        {"no index", ""},
+        {"not JSON", "{\"pages\": "},
+        {"no pages", "{\"pages\": {}, \"findings\": {}}"},
+        {"a file outside the folder", "{\"pages\": {\"1\": {\"file\": \"../page-1.png\"}}}"},
+        {"a page that is no number", "{\"pages\": {\"x\": {\"file\": \"page-1.png\"}}}"},
+        {"too large", "{\"pages\": {\"1\": {\"file\": \"page-1.png\"}}, \"pad\": \"" +
+                          std::string(FINDINGS_INDEX_MAX_BYTES, 'x') + "\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.path() / "findings.json");
+        if (!c.index.empty()) dir.write("findings.json", c.index);
+        EXPECT_FALSE(read_finding_pictures(folder).has_value());
+    }
+    dir.write("findings.json", "{\"pages\": {\"1\": {\"file\": \"page-1.png\", \"width\": 500}}, "
+                               "\"findings\": {\"1\": {\"page\": 1, \"rect\": [1, 2, 3]}}}");
+    const auto pictures = read_finding_pictures(folder);
+    ASSERT_TRUE(pictures.has_value());
+    EXPECT_EQ(pictures->pages.at(1).width, 500);
+    EXPECT_TRUE(pictures->findings.empty());  // a rectangle needs four numbers
+}
+
 TEST_F(PageView, ScreenshotOfACorpusDocument) {
     const std::filesystem::path corpus = std::filesystem::path(LUMIVEX_SOURCE_DIR) / ".." / "shared" / "corpus" / "real";
-    const std::filesystem::path document = corpus / CORPUS_DOCUMENT;
+    const std::filesystem::path document = std::filesystem::weakly_canonical(corpus / CORPUS_DOCUMENT);
     if (!std::filesystem::exists(document)) GTEST_SKIP() << "no corpus at " << corpus;
     recorder->next_choice = QString::fromStdString(document.string());
     window->select_file();
     window->btn_run->click();
     ASSERT_TRUE(test::wait_until([&] { return window->btn_run->isEnabled(); }));
     ASSERT_TRUE(window->pictures->pictures().has_value()) << window->output->toPlainText().toStdString();
+
+    const QDir build_dir(QFileInfo(QStringLiteral(LUMIVEX_EXE)).dir().filePath(QStringLiteral("..")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QString window_path = QDir::cleanPath(build_dir.filePath(QStringLiteral("page_view_window.png")));
+    EXPECT_TRUE(window->grab().save(window_path)) << window_path.toStdString();
 
     const QTextBlock line = console_block(CORPUS_FINDING_HEAD);
     ASSERT_TRUE(line.isValid());
@@ -267,7 +313,6 @@ TEST_F(PageView, ScreenshotOfACorpusDocument) {
     ASSERT_TRUE(view->isVisible());
     view->resize(820, 1000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QDir build_dir(QFileInfo(QStringLiteral(LUMIVEX_EXE)).dir().filePath(QStringLiteral("..")));
     const QString path = QDir::cleanPath(build_dir.filePath(QStringLiteral("page_view_corpus.png")));
     EXPECT_TRUE(view->grab().save(path)) << path.toStdString();
 }

@@ -103,8 +103,8 @@ TEST(PagePictures, IndexKeepsTheBeginningOfALongTextWhole) {
     for (int i = 0; i < 200; ++i) long_text.text += "\u010d";  // "č", two bytes each
     write_page_pictures(pdf.string(), {long_text}, dir.path(), LATER, diagnostics);
     const std::string kept = read_index(dir.path())["findings"]["1"]["text"];
-    // 1 + 149 letters fit in 300 bytes; the 150th would be cut.
-    EXPECT_EQ(kept, long_text.text.substr(0, 299) + "\u2026");
+    // 1 + 99 letters fit in 200 bytes; the 100th would be cut.
+    EXPECT_EQ(kept, long_text.text.substr(0, 199) + "\u2026");
 }
 
 TEST(PagePictures, NoMarksWriteNothing) {
