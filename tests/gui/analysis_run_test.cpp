@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QPushButton>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -51,6 +53,8 @@ __attribute__((noinline)) void leak_a_string() {
     asm volatile("" : : "r"(p) : "memory");
 }
 
+#define CLOSING_MARK "lumivex-test: closing the window"
+
 class AnalysisRun : public ::testing::Test {
 protected:
     void SetUp() override { test::app(); }
@@ -83,6 +87,13 @@ protected:
 
     bool wait_done() {
         return test::wait_until([&] { return window->btn_run->isEnabled(); });
+    }
+
+    // Closes the window and tells the parent test on standard output.
+    void close_and_tell() {
+        std::fputs("\n" CLOSING_MARK "\n", stdout);
+        std::fflush(stdout);
+        window->close();
     }
 
     lumivex::test::TempDir dir;
@@ -316,7 +327,7 @@ TEST_F(AnalysisRun, ChildClosesDuringACheck) {
     open_window("#!/bin/sh\nsleep 8\nexit 0\n");
     choose(QStringLiteral("/tmp/a.pdf"));
     window->start_analysis();
-    QTimer::singleShot(300, window.get(), &QWidget::close);
+    QTimer::singleShot(300, window.get(), [this] { close_and_tell(); });
     run_until_closed(*window);
 }
 
@@ -328,7 +339,7 @@ TEST_F(AnalysisRun, ChildClosesWhileTheBannerWaits) {
     WindowOptions options = test::options_for(recorder, LUMIVEX_EXE);
     options.promo_base_url = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
     window = std::make_unique<LumivexApp>(std::move(options));
-    QTimer::singleShot(300, window.get(), &QWidget::close);
+    QTimer::singleShot(300, window.get(), [this] { close_and_tell(); });
     run_until_closed(*window);
 }
 
@@ -364,11 +375,25 @@ TEST_F(AnalysisRun, ClosingTheWindowEndsTheProgramAtOnce) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LUMIVEX_CLOSE_CHILD"), QStringLiteral("1"));
+        // Only the ending is timed here; the leak check a sanitized build runs
+        // at the end (seen in the test above) would count into it.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=") + QLatin1String(child_test)});
-        // The worker sleeps 8 s and the banner waits 5 s: ending within 4 s
-        // shows that neither is waited for.
+        // The start-up (slow in a sanitized build) is not timed: the clock
+        // starts when the child closes its window.
+        QByteArray out;
+        QDeadlineTimer start_limit(60000);
+        while (!out.contains(CLOSING_MARK) && !start_limit.hasExpired() && child.state() != QProcess::NotRunning) {
+            child.waitForReadyRead(100);
+            out += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains(CLOSING_MARK)) << out.toStdString();
+        // The worker sleeps 8 s and the banner waits 5 s from the start:
+        // ending within 4 s of the close shows that neither is waited for.
         ASSERT_TRUE(child.waitForFinished(4000)) << "the program waited for its background thread";
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0);
