@@ -134,7 +134,7 @@ QImage load_page_picture(const QString& path) {
 
 PageCanvas::PageCanvas(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("page_canvas"));
-    setAccessibleName(QStringLiteral("Obrazek strany s vyznacenymi nalezy"));
+    setAccessibleName(QStringLiteral("Obrázek strany s vyznačenými nálezy"));
     setMinimumSize(200, 200);
 }
 
@@ -169,7 +169,7 @@ void PageCanvas::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), QColor(QLatin1String(COLOR_MONO_BG)));
     if (picture_.isNull()) {
         painter.setPen(QColor(QLatin1String(COLOR_TEXT_MUTED)));
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Obrazek strany nelze nacist."));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Obrázek strany nelze načíst."));
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -197,15 +197,15 @@ PageView::PageView(FindingPictures pictures, QWidget* parent) : QDialog(parent),
 
     auto* top = new QHBoxLayout();
     top->setSpacing(8);
-    btn_previous_ = new QPushButton(QStringLiteral("\u2190 Predchozi"), this);
-    btn_next_ = new QPushButton(QStringLiteral("Dalsi \u2192"), this);
+    btn_previous_ = new QPushButton(QStringLiteral("\u2190 Předchozí"), this);
+    btn_next_ = new QPushButton(QStringLiteral("Další \u2192"), this);
     for (QPushButton* button : {btn_previous_, btn_next_}) {
         set_button_style(button, "Ghost");
         button->setFocusPolicy(Qt::NoFocus);  // the arrows stay with the view
         button->setAutoDefault(false);
     }
-    btn_previous_->setAccessibleName(QStringLiteral("Predchozi strana"));
-    btn_next_->setAccessibleName(QStringLiteral("Dalsi strana"));
+    btn_previous_->setAccessibleName(QStringLiteral("Předchozí strana"));
+    btn_next_->setAccessibleName(QStringLiteral("Další strana"));
     title_label_ = styled_label(QString(), this, "Main");
     title_label_->setObjectName(QStringLiteral("page_title_label"));
     top->addWidget(btn_previous_);
@@ -221,7 +221,7 @@ PageView::PageView(FindingPictures pictures, QWidget* parent) : QDialog(parent),
     canvas_ = new PageCanvas(this);
     column->addWidget(canvas_, 1);
 
-    column->addWidget(styled_label(QStringLiteral("\u2190 \u2192 strany, Esc zavre"), this, "Muted"), 0,
+    column->addWidget(styled_label(QStringLiteral("\u2190 \u2192 strany, Esc zavře"), this, "Muted"), 0,
                       Qt::AlignRight);
 
     connect(btn_previous_, &QPushButton::clicked, this, &PageView::previous_page);
@@ -307,7 +307,7 @@ FindingPicturesPanel::FindingPicturesPanel(QWidget* window, QPlainTextEdit* cons
     : QObject(window), window_(window), console_(console) {
     button_ = new QPushButton(QStringLiteral("Zobrazit n\u00e1lezy"), window);
     button_->setObjectName(QStringLiteral("btn_pictures"));
-    button_->setAccessibleName(QStringLiteral("Zobrazit n\u00e1lezy na obrazcich stran"));
+    button_->setAccessibleName(QStringLiteral("Zobrazit n\u00e1lezy na obr\u00e1zc\u00edch stran"));
     set_button_style(button_, "Ghost");
     button_->setVisible(false);
     connect(button_, &QPushButton::clicked, this, [this] { open_view(); });

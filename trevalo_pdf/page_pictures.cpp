@@ -91,14 +91,14 @@ bool write_index(const json& index, const std::filesystem::path& dir, std::ostre
         out << index.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
         out.close();
         if (!out) {
-            diagnostics << "Seznam nalezu k obrazkum nelze ulozit: " << part.string() << std::endl;
+            diagnostics << "Seznam nálezů k obrázkům nelze uložit: " << part.string() << std::endl;
             return false;
         }
     }
     std::error_code error;
     std::filesystem::rename(part, path, error);
     if (error) {
-        diagnostics << "Seznam nalezu k obrazkum nelze ulozit: " << error.message() << std::endl;
+        diagnostics << "Seznam nálezů k obrázkům nelze uložit: " << error.message() << std::endl;
         return false;
     }
     return true;
@@ -131,19 +131,19 @@ PicturesOutcome write_page_pictures(const std::string& pdf_path, const std::vect
                 ++outcome.pages_written;
             } catch (const PdfError& error) {
                 ++outcome.pages_failed;
-                diagnostics << "Obrazek strany " << page_num << " nelze vytvorit: " << error.what() << std::endl;
+                diagnostics << "Obrázek strany " << page_num << " nelze vytvořit: " << error.what() << std::endl;
             }
         }
     } catch (const PdfError& error) {
         outcome.pages_failed = static_cast<int>(by_page.size()) - outcome.pages_written - outcome.pages_skipped;
-        diagnostics << "Obrazky stran nelze vytvorit: " << error.what() << std::endl;
+        diagnostics << "Obrázky stran nelze vytvořit: " << error.what() << std::endl;
     } catch (const OutOfMemory& error) {
         outcome.pages_failed = static_cast<int>(by_page.size()) - outcome.pages_written - outcome.pages_skipped;
-        diagnostics << "Obrazky stran nelze dokoncit, dosla pamet (" << error.what() << ")." << std::endl;
+        diagnostics << "Obrázky stran nelze dokončit, došla paměť (" << error.what() << ")." << std::endl;
     }
     if (outcome.pages_skipped > 0) {
-        diagnostics << "Obrazky stran: casovy limit vycerpan, " << outcome.pages_skipped
-                    << " stran(y) zustava bez obrazku." << std::endl;
+        diagnostics << "Obrázky stran: časový limit vyčerpán, " << outcome.pages_skipped
+                    << " stran(y) zůstává bez obrázku." << std::endl;
     }
 
     json findings = json::object();

@@ -50,12 +50,12 @@ std::optional<int> parse_arguments(const std::vector<std::string>& argv, WorkerA
     app.add_option("--mem-limit-mb", args.mem_limit_mb, "Limit adresního prostoru workeru v MiB")
         ->type_name("MEM_LIMIT_MB");
     app.add_flag("--no-extra-checks", args.no_extra_checks,
-                 "Jen zakladni kontroly: bez rozsirenych kontrol viditelnosti");
-    auto* json = app.add_flag("--json", args.json, "Zprava jako jeden dokument JSON misto ceskeho textu");
+                 "Jen základní kontroly: bez rozšířených kontrol viditelnosti");
+    auto* json = app.add_flag("--json", args.json, "Zpráva jako jeden dokument JSON místo českého textu");
     app.add_flag("--visible-text", args.visible_text,
-                 "Jen text, ktery ctenar na strankach vidi (strany oddelene znakem FF)")
+                 "Jen text, který čtenář na stránkách vidí (strany oddělené znakem FF)")
         ->excludes(json);
-    app.add_option("--pictures", args.pictures_dir, "Slozka pro obrazky stran s vyznacenymi nalezy")
+    app.add_option("--pictures", args.pictures_dir, "Složka pro obrázky stran s vyznačenými nálezy")
         ->type_name("DIR");
     app.add_option("pdf_path", args.pdf_path, "Cesta k PDF souboru")->required()->type_name("");
 

@@ -74,25 +74,25 @@ private:
 std::optional<int> parse_options(const std::vector<std::string>& argv, ScanOptions& options, std::ostream& out,
                                  std::ostream& err) {
     CLI::App app{"Kontrola mnoha PDF souborů, každý ve vlastním worker procesu", PROGRAM};
-    app.set_help_flag("-h,--help", "Zobrazit tuto napovedu a skoncit");
-    app.add_option("-j,--jobs", options.jobs, "Pocet soucasne bezicich workeru (vychozi: pocet jader)")
+    app.set_help_flag("-h,--help", "Zobrazit tuto nápovědu a skončit");
+    app.add_option("-j,--jobs", options.jobs, "Počet současně běžících workerů (výchozí: počet jader)")
         ->check(CLI::PositiveNumber);
-    app.add_flag("--json", options.json, "Vysledky jako JSON Lines, jeden objekt na soubor");
-    app.add_option("--timeout", options.timeout_seconds, "Casovy limit jednoho workeru v sekundach")
+    app.add_flag("--json", options.json, "Výsledky jako JSON Lines, jeden objekt na soubor");
+    app.add_option("--timeout", options.timeout_seconds, "Časový limit jednoho workeru v sekundách")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-    app.add_option("--mem-limit-mb", options.memory_limit_mb, "Limit adresniho prostoru workeru v MiB")
+    app.add_option("--mem-limit-mb", options.memory_limit_mb, "Limit adresního prostoru workeru v MiB")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
-    app.add_option("--files-from", options.files_from, "Soubor se seznamem cest, jedna na radek ('-': standardni vstup)")
+    app.add_option("--files-from", options.files_from, "Soubor se seznamem cest, jedna na řádek ('-': standardní vstup)")
         ->type_name("FILE|-");
-    app.add_option("paths", options.paths, "Soubory a slozky ke kontrole")->type_name("PATH...");
+    app.add_option("paths", options.paths, "Soubory a složky ke kontrole")->type_name("PATH...");
 
     std::vector<std::string> reversed(argv.rbegin(), argv.rend());  // CLI11 consumes from the back
     try {
         app.parse(reversed);
         if (options.paths.empty() && !options.files_from) {
-            throw CLI::ValidationError("PATH", "zadejte alespon jednu cestu nebo --files-from");
+            throw CLI::ValidationError("PATH", "zadejte alespoň jednu cestu nebo --files-from");
         }
     } catch (const CLI::CallForHelp&) {
         out << app.help() << std::flush;

@@ -16,7 +16,7 @@ extern "C" __attribute__((visibility("default"))) int lumivex_scan_main(int argc
     try {
         executable = lumivex::current_executable();
     } catch (const std::exception& e) {
-        std::cerr << "lumivex scan: program nelze najit (" << e.what() << ")." << std::endl;
+        std::cerr << "lumivex scan: program nelze najít (" << e.what() << ")." << std::endl;
         return 1;
     }
     return lumivex::scan::scan_main(args, executable, std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);

@@ -124,8 +124,8 @@ TEST(PagePictures, MissingFolderLosesOnlyThePictures) {
     EXPECT_EQ(outcome.pages_written, 0);
     EXPECT_EQ(outcome.pages_failed, 1);
     EXPECT_FALSE(outcome.index_written);
-    EXPECT_NE(diagnostics.str().find("Obrazek strany 1 nelze vytvorit: "), std::string::npos) << diagnostics.str();
-    EXPECT_NE(diagnostics.str().find("Seznam nalezu k obrazkum nelze ulozit: "), std::string::npos);
+    EXPECT_NE(diagnostics.str().find("Obrázek strany 1 nelze vytvořit: "), std::string::npos) << diagnostics.str();
+    EXPECT_NE(diagnostics.str().find("Seznam nálezů k obrázkům nelze uložit: "), std::string::npos);
 }
 
 TEST(PagePictures, UnopenableDocumentStillGetsAnIndex) {
@@ -152,7 +152,7 @@ TEST(PagePictures, PageThatCannotBeLoadedIsLeftOut) {
         pdf.string(), {mark(1, 1, Rect{20, 88, 60, 100}), mark(2, 9, Rect{1, 1, 2, 2})}, dir.path(), LATER, diagnostics);
     EXPECT_EQ(outcome.pages_written, 1);
     EXPECT_EQ(outcome.pages_failed, 1);
-    EXPECT_EQ(diagnostics.str().rfind("Obrazek strany 9 nelze vytvorit: ", 0), 0u) << diagnostics.str();
+    EXPECT_EQ(diagnostics.str().rfind("Obrázek strany 9 nelze vytvořit: ", 0), 0u) << diagnostics.str();
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "page-1.png"));
     EXPECT_EQ(read_index(dir.path())["findings"].size(), 2u);
 }
@@ -165,7 +165,7 @@ TEST(PagePictures, NoPageIsStartedAfterTheDeadline) {
                                                         dir.path(), Clock::now(), diagnostics);
     EXPECT_EQ(outcome.pages_written, 0);
     EXPECT_EQ(outcome.pages_skipped, 1);
-    EXPECT_EQ(diagnostics.str(), "Obrazky stran: casovy limit vycerpan, 1 stran(y) zustava bez obrazku.\n");
+    EXPECT_EQ(diagnostics.str(), "Obrázky stran: časový limit vyčerpán, 1 stran(y) zůstává bez obrázku.\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "page-1.png"));
     EXPECT_TRUE(outcome.index_written);
 }

@@ -98,8 +98,8 @@ TEST(WorkerPictures, FolderThatCannotBeWrittenCostsOnlyThePictures) {
     const RunResult r = run_worker({"--pictures", (dir.path() / "missing").string(), pdf});
     EXPECT_EQ(r.out, plain.out);
     EXPECT_EQ(r.status, plain.status);
-    EXPECT_NE(r.err.find("Obrazek strany 2 nelze vytvorit: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Seznam nalezu k obrazkum nelze ulozit: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Obrázek strany 2 nelze vytvořit: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Seznam nálezů k obrázkům nelze uložit: "), std::string::npos) << r.err;
 }
 
 TEST(WorkerPictures, OptionWithoutItsFolderIsAUsageError) {
