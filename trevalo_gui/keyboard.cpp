@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "trevalo_gui/lumivex_app.h"
+#include "trevalo_gui/page_view.h"
 #include "trevalo_gui/theme.h"
 
 namespace lumivex::gui {
@@ -121,8 +122,10 @@ void install_keyboard_access(LumivexApp& window) {
     // The console is read-only: Tab moves on instead of being typed.
     window.output->setTabChangesFocus(true);
 
-    QWidget* order[] = {window.btn_select, window.btn_run, window.btn_clear, window.output, web_link,
-                        window.banner_label};
+    // The pictures button stands before "Vycistit vystup" in the button row.
+    QWidget* pictures_button = window.pictures != nullptr ? window.pictures->button() : nullptr;
+    QWidget* order[] = {window.btn_select, window.btn_run,    pictures_button, window.btn_clear,
+                        window.output,     web_link,          window.banner_label};
     QWidget* previous = nullptr;
     for (QWidget* widget : order) {
         if (widget == nullptr) continue;
@@ -138,7 +141,7 @@ void install_keyboard_access(LumivexApp& window) {
     // to single widgets (the console's scroll bar).
     for (QWidget* widget : {static_cast<QWidget*>(window.btn_select), static_cast<QWidget*>(window.btn_run),
                             static_cast<QWidget*>(window.btn_clear), static_cast<QWidget*>(web_link),
-                            static_cast<QWidget*>(window.banner_label)}) {
+                            static_cast<QWidget*>(window.banner_label), pictures_button}) {
         if (widget == nullptr) continue;
         widget->installEventFilter(marker);
         widget->setStyleSheet(keyboard_focus_rules());
