@@ -160,11 +160,13 @@ public:
         sink_.record(finding);
         if (!finding.is_finding()) return;
         texts.push_back(finding.text);
+        if (finding.kind == "render_mode_3") mode3_texts.push_back(finding.text);
         if (span_checks_running && finding.rect) span_findings.push_back({finding.kind, finding.text, *finding.rect});
     }
 
     bool span_checks_running = false;
     std::vector<std::string> texts;
+    std::vector<std::string> mode3_texts;
     std::vector<SpanFindingRef> span_findings;
 
 private:
@@ -206,6 +208,7 @@ bool report_visibility(const mu::Document& doc, const mu::Page& page, int page_n
     input.paint = &*content.paint;
     input.page_box = mu::to_rect(page_box);
     input.reported_texts = &log.texts;
+    input.mode3_texts = &log.mode3_texts;
     input.span_findings = &log.span_findings;
     if (all_layers) {
         input.all_layers_blocks = &all_layers->blocks;

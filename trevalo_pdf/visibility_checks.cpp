@@ -371,6 +371,15 @@ void for_each_span(const std::vector<TextBlock>& blocks, const SpanOrigins& orig
     }
 }
 
+// The scanner's text and ours agree in at least their first two thirds (and
+// four bytes): an escape or a split literal makes them differ further on.
+bool same_beginning(std::string_view a, std::string_view b) {
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t common = 0;
+    while (common < shorter && a[common] == b[common]) ++common;
+    return common >= 4 && common * 3 >= shorter * 2;
+}
+
 bool exempt(std::string_view text) { return text.empty() || text.starts_with(EXEMPT_PREFIX); }
 
 }  // namespace
@@ -386,6 +395,15 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
     if (!in.blocks || !in.origins || !in.paint || !in.paint->complete) return records;
     std::set<std::string, std::less<>> reported;
     if (in.reported_texts) reported.insert(in.reported_texts->begin(), in.reported_texts->end());
+
+    const auto found_by_scanner = [&](std::string_view text) {
+        if (!in.mode3_texts) return false;
+        for (const std::string& t : *in.mode3_texts) {
+            const std::string_view found = trim(t);
+            if (same_beginning(found, text)) return true;
+        }
+        return false;
+    };
 
     Judge judge(in);
     bool scan_text = false;
@@ -403,7 +421,7 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
             scan_text = true;
             return;
         }
-        if (reported.count(text)) return;
+        if (reported.count(text) || (*j.hidden == Verdict::invisible_mode && found_by_scanner(text))) return;
         reported.emplace(text);
         const VerdictInfo& info = VERDICTS[static_cast<std::size_t>(*j.hidden)];
         std::string detail = text_line(text);
@@ -414,6 +432,7 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
     judge.for_each_unextracted_hidden_item([&](const std::string& item_text, Verdict verdict, const Rect& box) {
         const std::string_view text = trim(item_text);
         if (exempt(text) || reported.count(text)) return;
+        if (verdict == Verdict::invisible_mode && found_by_scanner(text)) return;
         if (verdict == Verdict::invisible_mode && judge.page_image()) {
             scan_text = true;
             return;

@@ -25,6 +25,7 @@ struct State {
     bool blended = false;
     bool masked = false;      // a soft mask is in force
     bool masked_out = false;  // a soft mask that lets nothing through is in force
+    bool shaped_clip = false; // a clip that is not a plain rectangle (text, curves, a mask image)
     int mask_definition = -1; // stack index of the mask being defined, if any
     bool in_tile = false;     // inside a pattern cell
 };
@@ -35,6 +36,7 @@ struct StackEntry {
     Level level;
     State state;
     bool painted = false;      // for a mask being defined: something was painted into it
+    int text_clip = -1;        // for a clip by text: the text item (painting inside shows its shape)
     bool luminosity = false;
     bool backdrop_dark = true; // a luminosity mask's backdrop is black
 };
@@ -79,7 +81,16 @@ public:
     void add_paint(PaintKind kind, const Rect& area, bool exact, bool opaque,
                    const std::optional<RgbColor>& color) {
         const Rect cut_area = cut(area.is_finite() ? area : bounds_, state().clip).overlap(bounds_);
-        page.paints.push_back(Paint{order_++, kind, cut_area, exact, opaque, color});
+        // Inside a shaped clip (gradient-filled text, a round frame) the
+        // paint covers only the shape, not its box.
+        page.paints.push_back(Paint{order_++, kind, cut_area, exact && !state().shaped_clip, opaque, color});
+        // Whatever is painted inside a clip made of text shows that text.
+        for (StackEntry& e : stack_) {
+            if (e.text_clip < 0) continue;
+            TextPaint& t = page.texts[static_cast<std::size_t>(e.text_clip)];
+            t.mode = TextMode::fill;
+            t.color_known = false;
+        }
     }
 
     // Starts a text item of `count` glyphs; returns the index of its first glyph.
@@ -127,11 +138,15 @@ public:
         flush();
     }
 
-    void push_clip(const Rect& box) {
+    /// `text_item` is the text item whose glyphs make the clip, or -1.
+    void push_clip(const Rect& box, bool shaped, int text_item = -1) {
         State s = state();
+        s.shaped_clip = s.shaped_clip || shaped;
         const Rect b = box.is_finite() ? box : bounds_;
         s.clip = s.clip ? s.clip->overlap(b) : b;
-        stack_.push_back(StackEntry{Level::clip, s});
+        StackEntry e{Level::clip, s};
+        e.text_clip = text_item;
+        stack_.push_back(e);
     }
 
     void begin_mask(bool luminosity, bool backdrop_dark) {
@@ -306,7 +321,8 @@ void on_clip_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even
     fz_clip_path(ctx, target_of(dev), path, even_odd, ctm, scissor);
     record(ctx, dev, [&](Recorder* r) {
         const fz_rect box = fz_bound_path(ctx, path, nullptr, ctm);
-        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+        const bool shaped = !is_axis_rect(walk_shape(ctx, path, ctm));
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box), shaped); });
     });
 }
 
@@ -315,7 +331,7 @@ void on_clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, c
     fz_clip_stroke_path(ctx, target_of(dev), path, stroke, ctm, scissor);
     record(ctx, dev, [&](Recorder* r) {
         const fz_rect box = fz_bound_path(ctx, path, stroke, ctm);
-        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box), true); });
     });
 }
 
@@ -376,7 +392,8 @@ void on_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matri
     record(ctx, dev, [&](Recorder* r) {
         record_text(ctx, r, text, ctm, TextMode::clip_only, nullptr, 1);
         const fz_rect box = fz_bound_text(ctx, text, nullptr, ctm);
-        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+        const int item = static_cast<int>(r->page.texts.size()) - 1;
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box), true, item); });
     });
 }
 
@@ -386,7 +403,8 @@ void on_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, c
     record(ctx, dev, [&](Recorder* r) {
         record_text(ctx, r, text, ctm, TextMode::clip_only, nullptr, 1);
         const fz_rect box = fz_bound_text(ctx, text, stroke, ctm);
-        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+        const int item = static_cast<int>(r->page.texts.size()) - 1;
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box), true, item); });
     });
 }
 
@@ -439,7 +457,7 @@ void on_clip_image_mask(fz_context* ctx, fz_device* dev, fz_image* image, fz_mat
     fz_clip_image_mask(ctx, target_of(dev), image, ctm, scissor);
     record(ctx, dev, [&](Recorder* r) {
         const fz_rect box = fz_transform_rect(fz_unit_rect, ctm);
-        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box), true); });
     });
 }
 
