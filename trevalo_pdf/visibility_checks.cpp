@@ -25,15 +25,21 @@ constexpr double CLIP_VISIBLE_SHARE = 0.2;
 // A later paint hides a glyph, and an earlier one is its background, when it
 // covers this share of the glyph's ink box.
 constexpr double COVER_SHARE = 0.95;
-// Ink narrower or lower than this share of the em leaves no visible shape:
-// the thinnest ordinary glyphs (rules, dashes, the letter l) are at about
-// five per cent, text squeezed by Tz 1 or a flat matrix at one or below.
-constexpr double NO_SHAPE_SHARE = 0.02;
+// Text squeezed in one direction to below this share of the other (Tz 1, a
+// flat text matrix) leaves no readable shape. The ink itself is not held to
+// such a ratio: dashes and rules are thin by design.
+constexpr double NO_SHAPE_SQUEEZE = 0.05;
+// Ink smaller than this share of the em both ways is no shape either (the
+// smallest ordinary glyph, a period, is about a tenth of the em).
+constexpr double NO_SHAPE_INK = 0.02;
 // A span finding is contradicted when its text is visible with at least the
 // contrast asked of graphical objects (WCAG 1.4.11).
 constexpr double PLAINLY_VISIBLE_RATIO = 3.0;
 // An image covering this share of the page is a page-sized image (a scan).
 constexpr double PAGE_IMAGE_SHARE = 0.9;
+// Hidden text of a single character carries no message; such spans are
+// mostly glyphs a damaged font subset lost.
+constexpr int MIN_HIDDEN_CHARACTERS = 2;
 // Most background renders per page: a page full of text over pictures is
 // judged on its first spans only, so the time stays bounded.
 constexpr int MAX_SAMPLES_PER_PAGE = 64;
@@ -82,6 +88,13 @@ bool contradictable(const std::string& kind) {
 
 std::uint64_t origin_key(CharOrigin o) {
     return (std::uint64_t{std::bit_cast<std::uint32_t>(o.x)} << 32) | std::bit_cast<std::uint32_t>(o.y);
+}
+
+// Characters that carry no text for a reader or a program (a glyph MuPDF
+// could not map, controls, private-use symbols of icon fonts) are not
+// judged: their glyphs are often empty on ordinary pages.
+bool judged_character(char32_t cp) {
+    return !is_white_space(cp) && cp >= 0x20 && cp != 0x7F && cp != 0xFFFD && !(cp >= 0xE000 && cp <= 0xF8FF);
 }
 
 double share_covered(const Rect& by, const Rect& box) {
@@ -178,10 +191,7 @@ public:
                 it->second = static_cast<std::int32_t>(i);
             }
         }
-        for (const Paint& p : paint_.paints) {
-            if (p.kind == PaintKind::image && share_covered(p.area, in.page_box) >= PAGE_IMAGE_SHARE)
-                page_image_ = true;
-        }
+        for (const Paint& p : paint_.paints) page_image_ = page_image_ || is_page_image(p);
     }
 
     bool page_image() const { return page_image_; }
@@ -215,7 +225,7 @@ public:
             const Utf8Char ch = decode_utf8_at(span.text, pos);
             pos += ch.length;
             extracted_.insert(origin_key(origins[index]));
-            if (is_white_space(ch.cp)) continue;
+            if (!judged_character(ch.cp)) continue;
             const auto it = by_origin_.find(origin_key(origins[index]));
             if (it == by_origin_.end()) continue;
             // The same glyph may be painted more than once (fill and clip,
@@ -252,7 +262,7 @@ public:
             counts[static_cast<std::size_t>(Verdict::visible)] = 0;
             result.contrast = *contrast;
         }
-        if (counts[static_cast<std::size_t>(Verdict::visible)] == 0) {
+        if (counts[static_cast<std::size_t>(Verdict::visible)] == 0 && total >= MIN_HIDDEN_CHARACTERS) {
             std::size_t best = 0;
             for (std::size_t v = 1; v < HIDDEN_VERDICTS; ++v)
                 if (counts[v] > counts[best]) best = v;
@@ -276,7 +286,7 @@ private:
             if (extracted_.count(key)) return;
             if (glyph.unicode == 0) continue;
             append_utf8(text, glyph.unicode);
-            if (is_white_space(glyph.unicode)) continue;
+            if (!judged_character(glyph.unicode)) continue;
             // Another painting at the same place may show the glyph.
             Verdict best = Verdict::invisible_mode;
             const auto it = by_origin_.find(key);
@@ -288,11 +298,19 @@ private:
             box = have_box ? union_of(box, at) : at;
             have_box = true;
         }
-        if (!have_box) return;
+        int total = 0;
+        for (int c : counts) total += c;
+        if (!have_box || total < MIN_HIDDEN_CHARACTERS) return;
         std::size_t best = 0;
         for (std::size_t v = 1; v < HIDDEN_VERDICTS; ++v)
             if (counts[v] > counts[best]) best = v;
         f(text, static_cast<Verdict>(best), box);
+    }
+
+    // A scan: text under it or over it is the scan's text layer, put there
+    // so the page can be searched, as OCR programs do either way.
+    bool is_page_image(const Paint& p) const {
+        return p.kind == PaintKind::image && share_covered(p.area, in_.page_box) >= PAGE_IMAGE_SHARE;
     }
 
     static Rect union_of(const Rect& a, const Rect& b) {
@@ -303,13 +321,14 @@ private:
         const TextPaint& t = paint_.texts[g.text];
         if (t.mode != TextMode::fill) return Verdict::invisible_mode;
         if (t.masked_out || t.alpha < TRANSPARENT_ALPHA) return Verdict::transparent;
-        const double min_extent = std::min(g.ink.width(), g.ink.height());
-        if (!g.ink.is_finite() || min_extent <= 0 || min_extent < NO_SHAPE_SHARE * g.em)
+        if (!g.ink.is_finite() || g.ink.area() <= 0 || g.squeeze < NO_SHAPE_SQUEEZE ||
+            std::max(g.ink.width(), g.ink.height()) < NO_SHAPE_INK * g.em)
             return Verdict::no_glyph_shape;
         if (t.clip && share_covered(*t.clip, g.ink) < CLIP_VISIBLE_SHARE) return Verdict::clipped;
         bool covered = false;
         grid_.for_each_near(g.ink, [&](const Paint& p) {
-            if (!covered && p.order > t.order && p.opaque && p.exact && share_covered(p.area, g.ink) >= COVER_SHARE)
+            if (!covered && p.order > t.order && p.opaque && p.exact && !is_page_image(p) &&
+                share_covered(p.area, g.ink) >= COVER_SHARE)
                 covered = true;
         });
         return covered ? Verdict::covered_later : Verdict::visible;
@@ -396,6 +415,15 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
     std::set<std::string, std::less<>> reported;
     if (in.reported_texts) reported.insert(in.reported_texts->begin(), in.reported_texts->end());
 
+    // A line of a longer text an earlier finding named (a form field's value,
+    // an annotation's note) counts as reported too.
+    const auto already_reported = [&](std::string_view text) {
+        if (reported.count(text)) return true;
+        if (text.size() < 8 || !in.reported_texts) return false;
+        for (const std::string& earlier : *in.reported_texts)
+            if (earlier.find(text) != std::string::npos) return true;
+        return false;
+    };
     const auto found_by_scanner = [&](std::string_view text) {
         if (!in.mode3_texts) return false;
         for (const std::string& t : *in.mode3_texts) {
@@ -421,7 +449,7 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
             scan_text = true;
             return;
         }
-        if (reported.count(text) || (*j.hidden == Verdict::invisible_mode && found_by_scanner(text))) return;
+        if (already_reported(text) || (*j.hidden == Verdict::invisible_mode && found_by_scanner(text))) return;
         reported.emplace(text);
         const VerdictInfo& info = VERDICTS[static_cast<std::size_t>(*j.hidden)];
         std::string detail = text_line(text);
@@ -431,7 +459,7 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
 
     judge.for_each_unextracted_hidden_item([&](const std::string& item_text, Verdict verdict, const Rect& box) {
         const std::string_view text = trim(item_text);
-        if (exempt(text) || reported.count(text)) return;
+        if (exempt(text) || already_reported(text)) return;
         if (verdict == Verdict::invisible_mode && found_by_scanner(text)) return;
         if (verdict == Verdict::invisible_mode && judge.page_image()) {
             scan_text = true;
@@ -446,17 +474,17 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
         for_each_span(*in.all_layers_blocks, *in.all_layers_origins,
                       [&](const Span& span, const std::vector<CharOrigin>& origins) {
                           const std::string_view text = trim(span.text);
-                          if (exempt(text) || reported.count(text)) return;
-                          bool any = false;
+                          if (exempt(text) || already_reported(text)) return;
+                          int judged = 0;
                           std::size_t index = 0;
                           for (std::size_t pos = 0; pos < span.text.size() && index < origins.size(); ++index) {
                               const Utf8Char ch = decode_utf8_at(span.text, pos);
                               pos += ch.length;
-                              if (is_white_space(ch.cp)) continue;
+                              if (!judged_character(ch.cp)) continue;
                               if (judge.paints(origins[index])) return;  // the normal run paints it
-                              any = true;
+                              ++judged;
                           }
-                          if (!any) return;
+                          if (judged < MIN_HIDDEN_CHARACTERS) return;
                           reported.emplace(text);
                           records.push_back(VisibilityRecord{false, KIND_SWITCHED_OFF_LAYER,
                                                              "[!] Nalezen skrytý text (ve vypnuté vrstvě):",

@@ -58,6 +58,7 @@ struct GlyphPaint {
     CharOrigin origin;
     Rect ink;              ///< box of the glyph's outline on the page; empty when it draws nothing
     double em = 0;         ///< the larger of the glyph's scaled em width and height
+    double squeeze = 1;    ///< the smaller of the two divided by the larger (0 for a flat matrix)
     char32_t unicode = 0;
     std::uint32_t text = 0;  ///< index into PagePaint::texts
 };

@@ -38,7 +38,7 @@ struct Page {
             pos += ch.length;
             const CharOrigin o{x, 600};
             origins.back().push_back(o);
-            paint.glyphs.push_back(GlyphPaint{o, Rect{x, 591, x + 5, 600}, 12, ch.cp, 0});
+            paint.glyphs.push_back(GlyphPaint{o, Rect{x, 591, x + 5, 600}, 12, 1, ch.cp, 0});
             x += 6;
         }
     }
@@ -102,7 +102,14 @@ TEST(VisibilityChecks, EachWayOfHidingGivesItsKind) {
         {"alpha", [](Page& p) { p.paint.texts[0].alpha = 0.05; }, "transparent"},
         {"soft mask", [](Page& p) { p.paint.texts[0].masked_out = true; }, "transparent"},
         {"no ink", [](Page& p) { for (GlyphPaint& g : p.paint.glyphs) g.ink = Rect{}; }, "no_glyph_shape"},
-        {"squeezed", [](Page& p) { for (GlyphPaint& g : p.paint.glyphs) g.ink.x1 = g.ink.x0 + 0.1; }, "no_glyph_shape"},
+        {"squeezed",
+         [](Page& p) {
+             for (GlyphPaint& g : p.paint.glyphs) {
+                 g.ink.x1 = g.ink.x0 + 0.05;
+                 g.squeeze = 0.01;
+             }
+         },
+         "no_glyph_shape"},
         {"clip elsewhere", [](Page& p) { p.paint.texts[0].clip = Rect{300, 100, 400, 200}; }, "clipped"},
         {"tiny clip", [](Page& p) { p.paint.texts[0].clip = Rect{0, 0, 1, 1}; }, "clipped"},
         {"later image",
@@ -130,6 +137,24 @@ TEST(VisibilityChecks, EachWayOfHidingGivesItsKind) {
         EXPECT_EQ(records[0].text, "Skryty text");
         EXPECT_EQ(records[0].details.front().rfind("    Text: 'Skryty text'", 0), 0u);
     }
+}
+
+TEST(VisibilityChecks, ThinGlyphsOfOrdinaryTextAreVisible) {
+    Page page("------");
+    for (GlyphPaint& g : page.paint.glyphs) g.ink.y0 = g.ink.y1 - 0.1;  // hairline dashes
+    EXPECT_TRUE(page.check().empty());
+}
+
+TEST(VisibilityChecks, CharactersWithoutMeaningAreNotJudged) {
+    Page page("\xEF\xBF\xBD\xEF\xBF\xBD");  // U+FFFD twice, glyphs without ink
+    for (GlyphPaint& g : page.paint.glyphs) g.ink = Rect{};
+    EXPECT_TRUE(page.check().empty());
+}
+
+TEST(VisibilityChecks, APageImageOverTextIsAScanNotAFinding) {
+    Page page("Text pod skenem");
+    page.paint.paints.push_back(Paint{11, PaintKind::image, PAGE, true, true, {}});
+    EXPECT_TRUE(page.check().empty());
 }
 
 TEST(VisibilityChecks, PaintsThatDoNotHide) {

@@ -36,9 +36,9 @@ struct StackEntry {
     Level level;
     State state;
     bool painted = false;      // for a mask being defined: something was painted into it
-    int text_clip = -1;        // for a clip by text: the text item (painting inside shows its shape)
     bool luminosity = false;
     bool backdrop_dark = true; // a luminosity mask's backdrop is black
+    int text_clip = -1;        // for a clip by text: the text item (painting inside shows its shape)
 };
 
 Rect rect_of(const fz_rect& r) { return Rect{r.x0, r.y0, r.x1, r.y1}; }
@@ -357,7 +357,10 @@ void record_text(fz_context* ctx, Recorder* r, const fz_text* text, fz_matrix ct
             out->origin = CharOrigin{trm.e, trm.f};
             out->unicode = item.ucs >= 0 ? static_cast<char32_t>(item.ucs) : 0;
             out->text = index;
-            out->em = std::max(std::hypot(trm.a, trm.b), std::hypot(trm.c, trm.d));
+            const float across = std::hypot(trm.a, trm.b);
+            const float up = std::hypot(trm.c, trm.d);
+            out->em = std::max(across, up);
+            out->squeeze = out->em > 0 ? std::min(across, up) / out->em : 0;
             // A character without a glyph of its own (one glyph giving
             // several characters) shares the previous glyph's ink.
             if (item.gid >= 0) last_ink = rect_of(fz_bound_glyph(ctx, span->font, item.gid, trm));
