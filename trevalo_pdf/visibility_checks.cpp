@@ -5,8 +5,7 @@
 #include <cmath>
 #include <set>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <span>
 #include <utility>
 
 #include "trevalo_pdf/number_format.h"
@@ -120,17 +119,31 @@ public:
         origin_y_ = page_box.y0;
         cell_w_ = std::max(page_box.width() / COLS, 1.0);
         cell_h_ = std::max(page_box.height() / ROWS, 1.0);
-        cells_.resize(COLS * ROWS);
-        for (std::uint32_t i = 0; i < paints.size(); ++i) {
-            const Rect& a = paints[i].area;
-            if (!a.is_finite() || a.area() <= 0) continue;
-            const auto [c0, c1, r0, r1] = range(a);
-            if ((c1 - c0 + 1) * (r1 - r0 + 1) > MAX_CELLS) {
-                wide_.push_back(i);
-                continue;
+        // Two passes over the paints fill one flat array, cell after cell.
+        start_.assign(COLS * ROWS + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+                items_.resize(start_.back());
+                fill_ = start_;
             }
-            for (std::size_t r = r0; r <= r1; ++r)
-                for (std::size_t c = c0; c <= c1; ++c) cells_[r * COLS + c].push_back(i);
+            for (std::uint32_t i = 0; i < paints.size(); ++i) {
+                const Rect& a = paints[i].area;
+                if (!a.is_finite() || a.area() <= 0) continue;
+                const auto [c0, c1, r0, r1] = range(a);
+                if ((c1 - c0 + 1) * (r1 - r0 + 1) > MAX_CELLS) {
+                    if (pass == 0) wide_.push_back(i);
+                    continue;
+                }
+                for (std::size_t r = r0; r <= r1; ++r) {
+                    for (std::size_t c = c0; c <= c1; ++c) {
+                        if (pass == 0)
+                            ++start_[r * COLS + c + 1];
+                        else
+                            items_[fill_[r * COLS + c]++] = i;
+                    }
+                }
+            }
         }
     }
 
@@ -143,7 +156,7 @@ public:
         const auto [c0, c1, r0, r1] = range(box);
         for (std::size_t r = r0; r <= r1; ++r)
             for (std::size_t c = c0; c <= c1; ++c)
-                for (const std::uint32_t i : cells_[r * COLS + c]) f(paints_[i]);
+                for (std::uint32_t k = start_[r * COLS + c]; k < start_[r * COLS + c + 1]; ++k) f(paints_[items_[k]]);
     }
 
 private:
@@ -166,7 +179,9 @@ private:
 
     const std::vector<Paint>& paints_;
     double origin_x_ = 0, origin_y_ = 0, cell_w_ = 1, cell_h_ = 1;
-    std::vector<std::vector<std::uint32_t>> cells_;
+    std::vector<std::uint32_t> start_;  // per cell: where its paints begin in items_
+    std::vector<std::uint32_t> fill_;
+    std::vector<std::uint32_t> items_;
     std::vector<std::uint32_t> wide_;
 };
 
@@ -181,17 +196,15 @@ class Judge {
 public:
     explicit Judge(const VisibilityInput& in)
         : in_(in), paint_(*in.paint), grid_(paint_.paints, in.page_box) {
-        next_.assign(paint_.glyphs.size(), -1);
         by_origin_.reserve(paint_.glyphs.size());
-        for (std::size_t i = 0; i < paint_.glyphs.size(); ++i) {
-            const auto [it, inserted] = by_origin_.try_emplace(origin_key(paint_.glyphs[i].origin),
-                                                               static_cast<std::int32_t>(i));
-            if (!inserted) {
-                next_[i] = it->second;
-                it->second = static_cast<std::int32_t>(i);
-            }
+        for (std::size_t i = 0; i < paint_.glyphs.size(); ++i)
+            by_origin_.push_back(OriginEntry{origin_key(paint_.glyphs[i].origin), static_cast<std::uint32_t>(i)});
+        std::sort(by_origin_.begin(), by_origin_.end());
+        extracted_.assign(paint_.glyphs.size(), 0);
+        for (const Paint& p : paint_.paints) {
+            page_image_ = page_image_ || is_page_image(p);
+            if (p.opaque && p.exact) last_cover_ = std::max(last_cover_, p.order + 1);
         }
-        for (const Paint& p : paint_.paints) page_image_ = page_image_ || is_page_image(p);
     }
 
     bool page_image() const { return page_image_; }
@@ -211,7 +224,7 @@ public:
             g = end;
         }
     }
-    bool paints(CharOrigin o) const { return by_origin_.count(origin_key(o)) != 0; }
+    bool paints(CharOrigin o) const { return !at(origin_key(o)).empty(); }
 
     SpanJudgement judge(const Span& span, const std::vector<CharOrigin>& origins) {
         SpanJudgement result;
@@ -224,16 +237,15 @@ public:
         for (std::size_t pos = 0; pos < span.text.size() && index < origins.size(); ++index) {
             const Utf8Char ch = decode_utf8_at(span.text, pos);
             pos += ch.length;
-            extracted_.insert(origin_key(origins[index]));
-            if (!judged_character(ch.cp)) continue;
-            const auto it = by_origin_.find(origin_key(origins[index]));
-            if (it == by_origin_.end()) continue;
+            const std::span<const OriginEntry> here = at(origin_key(origins[index]));
+            for (const OriginEntry& e : here) extracted_[e.glyph] = 1;
+            if (here.empty() || !judged_character(ch.cp)) continue;
             // The same glyph may be painted more than once (fill and clip,
             // fake bold): it is as visible as its most visible painting.
             Verdict best = Verdict::invisible_mode;
             const GlyphPaint* best_glyph = nullptr;
-            for (std::int32_t g = it->second; g >= 0; g = next_[static_cast<std::size_t>(g)]) {
-                const GlyphPaint& glyph = paint_.glyphs[static_cast<std::size_t>(g)];
+            for (const OriginEntry& e : here) {
+                const GlyphPaint& glyph = paint_.glyphs[e.glyph];
                 const Verdict v = judge_glyph(glyph);
                 if (!best_glyph || v > best) {
                     best = v;
@@ -282,16 +294,14 @@ private:
         bool have_box = false;
         for (std::size_t i = first; i < end; ++i) {
             const GlyphPaint& glyph = paint_.glyphs[i];
-            const std::uint64_t key = origin_key(glyph.origin);
-            if (extracted_.count(key)) return;
+            if (extracted_[i]) return;
             if (glyph.unicode == 0) continue;
             append_utf8(text, glyph.unicode);
             if (!judged_character(glyph.unicode)) continue;
             // Another painting at the same place may show the glyph.
             Verdict best = Verdict::invisible_mode;
-            const auto it = by_origin_.find(key);
-            for (std::int32_t g = it->second; g >= 0; g = next_[static_cast<std::size_t>(g)])
-                best = std::max(best, judge_glyph(paint_.glyphs[static_cast<std::size_t>(g)]));
+            for (const OriginEntry& e : at(origin_key(glyph.origin)))
+                best = std::max(best, judge_glyph(paint_.glyphs[e.glyph]));
             if (best == Verdict::visible) return;
             ++counts[static_cast<std::size_t>(best)];
             const Rect at{glyph.origin.x, glyph.origin.y, glyph.origin.x, glyph.origin.y};
@@ -326,6 +336,7 @@ private:
             return Verdict::no_glyph_shape;
         if (t.clip && share_covered(*t.clip, g.ink) < CLIP_VISIBLE_SHARE) return Verdict::clipped;
         bool covered = false;
+        if (t.order >= last_cover_) return Verdict::visible;  // nothing that can hide it comes later
         grid_.for_each_near(g.ink, [&](const Paint& p) {
             if (!covered && p.order > t.order && p.opaque && p.exact && !is_page_image(p) &&
                 share_covered(p.area, g.ink) >= COVER_SHARE)
@@ -361,10 +372,23 @@ private:
     const VisibilityInput& in_;
     const PagePaint& paint_;
     PaintGrid grid_;
-    std::unordered_map<std::uint64_t, std::int32_t> by_origin_;  // origin -> last glyph painted there
-    std::vector<std::int32_t> next_;                             // glyph -> earlier glyph at its origin
-    std::unordered_set<std::uint64_t> extracted_;                // origins of the extracted characters
+    struct OriginEntry {
+        std::uint64_t key;
+        std::uint32_t glyph;
+        bool operator<(const OriginEntry& o) const { return key < o.key || (key == o.key && glyph < o.glyph); }
+    };
+    // The glyphs painted at one origin, in painting order.
+    std::span<const OriginEntry> at(std::uint64_t key) const {
+        const auto first = std::lower_bound(by_origin_.begin(), by_origin_.end(), OriginEntry{key, 0});
+        auto last = first;
+        while (last != by_origin_.end() && last->key == key) ++last;
+        return {first, last};
+    }
+
+    std::vector<OriginEntry> by_origin_;  // sorted by origin
+    std::vector<std::uint8_t> extracted_; // per glyph: a character of the extraction lies on it
     bool page_image_ = false;
+    std::size_t last_cover_ = 0;  // one past the order of the last opaque, exact paint
     int samples_ = 0;
 };
 

@@ -54,10 +54,15 @@ bool is_block_glyph(int ucs) {
 
 class Recorder {
 public:
-    PagePaint page;
+    PagePaint& page;
     std::exception_ptr failure;
 
-    explicit Recorder(const fz_rect& bounds) : bounds_(rect_of(bounds)) {}
+    Recorder(const fz_rect& bounds, PagePaint& paint) : page(paint), bounds_(rect_of(bounds)) {
+        page.texts.clear();
+        page.glyphs.clear();
+        page.paints.clear();
+        page.complete = true;
+    }
 
     const State& state() const { return stack_.empty() ? base_ : stack_.back().state; }
 
@@ -565,12 +570,12 @@ constexpr float MAX_SAMPLE_SCALE = 1;
 
 }  // namespace
 
-RecordedPage record_page(fz_context* ctx, fz_page* page) {
+DisplayList record_page(fz_context* ctx, fz_page* page, PagePaint& paint) {
     const fz_rect bounds = guarded_call(ctx, [&] { return fz_bound_page(ctx, page); });
-    RecordedPage result{DisplayList(ctx, guarded_call(ctx, [&] { return fz_new_display_list(ctx, bounds); })), {}};
-    fz_display_list* list = result.list.get();
+    DisplayList result(ctx, guarded_call(ctx, [&] { return fz_new_display_list(ctx, bounds); }));
+    fz_display_list* list = result.get();
     const OwnedDevice list_dev(ctx, guarded_call(ctx, [&] { return fz_new_list_device(ctx, list); }));
-    Recorder recorder(bounds);
+    Recorder recorder(bounds, paint);
     fz_device* target = list_dev.get();
     const OwnedDevice dev(ctx, guarded_call(ctx, [&] { return new_recorder_device(ctx, &recorder, target); }));
     fz_device* d = dev.get();
@@ -584,7 +589,6 @@ RecordedPage record_page(fz_context* ctx, fz_page* page) {
         throw_caught(ctx);
     }
     if (recorder.failure) std::rethrow_exception(recorder.failure);
-    result.paint = std::move(recorder.page);
     return result;
 }
 

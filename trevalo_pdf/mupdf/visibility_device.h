@@ -12,17 +12,12 @@
 
 namespace lumivex::mu {
 
-/// A page interpreted once: its display list, and what it paints.
-struct RecordedPage {
-    DisplayList list;
-    PagePaint paint;
-};
-
 /// Interprets the page (contents, annotations, widgets) into a display list
 /// exactly as load_display_list does, while the recording device sees every
 /// call first: the list leaves out what a clip cuts away, the record keeps
-/// it. Throws PdfError or OutOfMemory.
-RecordedPage record_page(fz_context* ctx, fz_page* page);
+/// it. `paint` is cleared and filled; its storage is reused from page to
+/// page. Throws PdfError or OutOfMemory.
+DisplayList record_page(fz_context* ctx, fz_page* page, PagePaint& paint);
 
 /// Finds the colour under a box by rendering that box of the page, without
 /// its text, at a low resolution and taking the median of each channel.
