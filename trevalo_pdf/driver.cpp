@@ -12,6 +12,7 @@
 #include "trevalo_pdf/mupdf/drawings.h"
 #include "trevalo_pdf/mupdf/layers.h"
 #include "trevalo_pdf/mupdf/text_extraction.h"
+#include "trevalo_pdf/mupdf/background_sampler.h"
 #include "trevalo_pdf/mupdf/visibility_device.h"
 #include "trevalo_pdf/mupdf/page_syntax.h"
 #include "trevalo_pdf/number_format.h"

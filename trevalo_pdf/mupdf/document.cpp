@@ -242,11 +242,7 @@ std::string Page::annotation_contents(AnnotationRef annot) const {
 }
 
 fz_rect Page::annotation_rect(AnnotationRef annot) const {
-    fz_rect rect = fz_empty_rect;
-    fz_var(rect);
-    fz_try(ctx_) rect = pdf_bound_annot(ctx_, annot.annot);
-    fz_catch(ctx_) throw_caught(ctx_);
-    return rect;
+    return guarded_call(ctx_, [&] { return pdf_bound_annot(ctx_, annot.annot); });
 }
 
 AnnotationRef Page::first_widget() const {
