@@ -43,15 +43,15 @@ constexpr int MIN_HIDDEN_CHARACTERS = 2;
 // judged on its first spans only, so the time stays bounded.
 constexpr int MAX_SAMPLES_PER_PAGE = 64;
 
-const char* const KIND_INVISIBLE_MODE = "invisible_mode";
-const char* const KIND_CLIPPED = "clipped";
-const char* const KIND_COVERED_LATER = "covered_later";
-const char* const KIND_LOW_CONTRAST = "low_contrast";
-const char* const KIND_TRANSPARENT = "transparent";
-const char* const KIND_NO_GLYPH_SHAPE = "no_glyph_shape";
-const char* const KIND_SWITCHED_OFF_LAYER = "switched_off_layer";
-const char* const KIND_VISIBLE_DESPITE_FINDINGS = "visible_despite_findings";
-const char* const KIND_OCR_LAYER = "ocr_layer";
+constexpr const char* KIND_INVISIBLE_MODE = "invisible_mode";
+constexpr const char* KIND_CLIPPED = "clipped";
+constexpr const char* KIND_COVERED_LATER = "covered_later";
+constexpr const char* KIND_LOW_CONTRAST = "low_contrast";
+constexpr const char* KIND_TRANSPARENT = "transparent";
+constexpr const char* KIND_NO_GLYPH_SHAPE = "no_glyph_shape";
+constexpr const char* KIND_SWITCHED_OFF_LAYER = "switched_off_layer";
+constexpr const char* KIND_VISIBLE_DESPITE_FINDINGS = "visible_despite_findings";
+constexpr const char* KIND_OCR_LAYER = "ocr_layer";
 
 // Glyph verdicts, most decisive first; a span takes its glyphs' commonest.
 enum class Verdict : std::uint8_t {
