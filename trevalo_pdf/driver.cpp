@@ -12,6 +12,7 @@
 #include "trevalo_pdf/mupdf/drawings.h"
 #include "trevalo_pdf/mupdf/layers.h"
 #include "trevalo_pdf/mupdf/text_extraction.h"
+#include "trevalo_pdf/mupdf/background_sampler.h"
 #include "trevalo_pdf/mupdf/visibility_device.h"
 #include "trevalo_pdf/mupdf/page_syntax.h"
 #include "trevalo_pdf/number_format.h"
@@ -109,20 +110,20 @@ bool report_texts(const std::vector<std::string>& texts, const char* kind, const
 // the display list, and the characters' origins are kept.
 struct PageContent {
     mu::DisplayList list;
-    std::optional<PagePaint> paint;
+    const PagePaint* paint = nullptr;  // the run's buffer, when the page was recorded
     std::vector<Drawing> drawings;
     std::vector<TextBlock> blocks;
     SpanOrigins origins;
 };
 
-PageContent read_page_content(const mu::Page& page, const fz_rect& page_box, bool extra_checks) {
+PageContent read_page_content(const mu::Page& page, const fz_rect& page_box, PagePaint* paint) {
     PageContent content;
     fz_context* ctx = page.context();
+    const bool extra_checks = paint != nullptr;
     if (extra_checks) {
         try {
-            mu::RecordedPage recorded = mu::record_page(ctx, page.get());
-            content.list = std::move(recorded.list);
-            content.paint = std::move(recorded.paint);
+            content.list = mu::record_page(ctx, page.get(), *paint);
+            content.paint = paint;
         } catch (const PdfError&) {
         }
     }
@@ -160,11 +161,13 @@ public:
         sink_.record(finding);
         if (!finding.is_finding()) return;
         texts.push_back(finding.text);
+        if (finding.kind == "render_mode_3") mode3_texts.push_back(finding.text);
         if (span_checks_running && finding.rect) span_findings.push_back({finding.kind, finding.text, *finding.rect});
     }
 
     bool span_checks_running = false;
     std::vector<std::string> texts;
+    std::vector<std::string> mode3_texts;
     std::vector<SpanFindingRef> span_findings;
 
 private:
@@ -203,9 +206,10 @@ bool report_visibility(const mu::Document& doc, const mu::Page& page, int page_n
     VisibilityInput input;
     input.blocks = &content.blocks;
     input.origins = &content.origins;
-    input.paint = &*content.paint;
+    input.paint = content.paint;
     input.page_box = mu::to_rect(page_box);
     input.reported_texts = &log.texts;
+    input.mode3_texts = &log.mode3_texts;
     input.span_findings = &log.span_findings;
     if (all_layers) {
         input.all_layers_blocks = &all_layers->blocks;
@@ -229,12 +233,12 @@ bool report_visibility(const mu::Document& doc, const mu::Page& page, int page_n
 
 // The checks of one loaded page, in report order.
 bool analyze_page(const mu::Document& doc, const mu::Page& page, int page_num,
-                  const std::set<int>& hidden_layers_xref, bool has_layers, const AnalysisOptions& options,
+                  const std::set<int>& hidden_layers_xref, bool has_layers, PagePaint* paint_buffer,
                   FindingSink& out) {
     bool found = false;
     // The text page is laid out on the page rectangle, so it is taken first.
     const fz_rect page_box = page.bound();
-    const PageContent content = read_page_content(page, page_box, options.extra_checks);
+    const PageContent content = read_page_content(page, page_box, paint_buffer);
     PageLog sink(out);
 
     found |= report_annotation_notes(page, page_num, sink);
@@ -258,7 +262,7 @@ bool analyze_page(const mu::Document& doc, const mu::Page& page, int page_num,
     sink.span_checks_running = true;
     found |= detect_invisible_spans(mu::to_rect(page_box), content.blocks, content.drawings, page_num, sink);
     sink.span_checks_running = false;
-    if (options.extra_checks)
+    if (paint_buffer)
         found |= report_visibility(doc, page, page_num, content, page_box, has_layers, sink, out);
     return found;
 }
@@ -317,6 +321,9 @@ bool analyze_pdf_the_correct_way(const std::string& pdf_path, FindingSink& sink,
         }
     }
 
+    // What the recording device makes of each page; its storage serves every page.
+    PagePaint paint_buffer;
+
     const int page_count = doc.count_pages();
     for (int index = 0; index < page_count; ++index) {
         const int page_num = index + 1;
@@ -332,7 +339,8 @@ bool analyze_pdf_the_correct_way(const std::string& pdf_path, FindingSink& sink,
                                          "). Označuji dokument jako podezřelý."));
             continue;
         }
-        hidden_text_found |= analyze_page(doc, *page, page_num, hidden_layers_xref, has_layers, options, sink);
+        hidden_text_found |= analyze_page(doc, *page, page_num, hidden_layers_xref, has_layers,
+                                          options.extra_checks ? &paint_buffer : nullptr, sink);
     }
 
     sink.document_finished(hidden_text_found);

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <set>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <span>
 #include <utility>
 
 #include "trevalo_pdf/number_format.h"
@@ -25,28 +24,34 @@ constexpr double CLIP_VISIBLE_SHARE = 0.2;
 // A later paint hides a glyph, and an earlier one is its background, when it
 // covers this share of the glyph's ink box.
 constexpr double COVER_SHARE = 0.95;
-// Ink narrower or lower than this share of the em leaves no visible shape:
-// the thinnest ordinary glyphs (rules, dashes, the letter l) are at about
-// five per cent, text squeezed by Tz 1 or a flat matrix at one or below.
-constexpr double NO_SHAPE_SHARE = 0.02;
+// Text squeezed in one direction to below this share of the other (Tz 1, a
+// flat text matrix) leaves no readable shape. The ink itself is not held to
+// such a ratio: dashes and rules are thin by design.
+constexpr double NO_SHAPE_SQUEEZE = 0.05;
+// Ink smaller than this share of the em both ways is no shape either (the
+// smallest ordinary glyph, a period, is about a tenth of the em).
+constexpr double NO_SHAPE_INK = 0.02;
 // A span finding is contradicted when its text is visible with at least the
 // contrast asked of graphical objects (WCAG 1.4.11).
 constexpr double PLAINLY_VISIBLE_RATIO = 3.0;
 // An image covering this share of the page is a page-sized image (a scan).
 constexpr double PAGE_IMAGE_SHARE = 0.9;
+// Hidden text of a single character carries no message; such spans are
+// mostly glyphs a damaged font subset lost.
+constexpr int MIN_HIDDEN_CHARACTERS = 2;
 // Most background renders per page: a page full of text over pictures is
 // judged on its first spans only, so the time stays bounded.
 constexpr int MAX_SAMPLES_PER_PAGE = 64;
 
-const char* const KIND_INVISIBLE_MODE = "invisible_mode";
-const char* const KIND_CLIPPED = "clipped";
-const char* const KIND_COVERED_LATER = "covered_later";
-const char* const KIND_LOW_CONTRAST = "low_contrast";
-const char* const KIND_TRANSPARENT = "transparent";
-const char* const KIND_NO_GLYPH_SHAPE = "no_glyph_shape";
-const char* const KIND_SWITCHED_OFF_LAYER = "switched_off_layer";
-const char* const KIND_VISIBLE_DESPITE_FINDINGS = "visible_despite_findings";
-const char* const KIND_OCR_LAYER = "ocr_layer";
+constexpr const char* KIND_INVISIBLE_MODE = "invisible_mode";
+constexpr const char* KIND_CLIPPED = "clipped";
+constexpr const char* KIND_COVERED_LATER = "covered_later";
+constexpr const char* KIND_LOW_CONTRAST = "low_contrast";
+constexpr const char* KIND_TRANSPARENT = "transparent";
+constexpr const char* KIND_NO_GLYPH_SHAPE = "no_glyph_shape";
+constexpr const char* KIND_SWITCHED_OFF_LAYER = "switched_off_layer";
+constexpr const char* KIND_VISIBLE_DESPITE_FINDINGS = "visible_despite_findings";
+constexpr const char* KIND_OCR_LAYER = "ocr_layer";
 
 // Glyph verdicts, most decisive first; a span takes its glyphs' commonest.
 enum class Verdict : std::uint8_t {
@@ -84,6 +89,13 @@ std::uint64_t origin_key(CharOrigin o) {
     return (std::uint64_t{std::bit_cast<std::uint32_t>(o.x)} << 32) | std::bit_cast<std::uint32_t>(o.y);
 }
 
+// Characters that carry no text for a reader or a program (a glyph MuPDF
+// could not map, controls, private-use symbols of icon fonts) are not
+// judged: their glyphs are often empty on ordinary pages.
+bool judged_character(char32_t cp) {
+    return !is_white_space(cp) && cp >= 0x20 && cp != 0x7F && cp != 0xFFFD && !(cp >= 0xE000 && cp <= 0xF8FF);
+}
+
 double share_covered(const Rect& by, const Rect& box) {
     const double area = box.area();
     return area > 0 ? by.overlap(box).area() / area : 0.0;
@@ -107,17 +119,31 @@ public:
         origin_y_ = page_box.y0;
         cell_w_ = std::max(page_box.width() / COLS, 1.0);
         cell_h_ = std::max(page_box.height() / ROWS, 1.0);
-        cells_.resize(COLS * ROWS);
-        for (std::uint32_t i = 0; i < paints.size(); ++i) {
-            const Rect& a = paints[i].area;
-            if (!a.is_finite() || a.area() <= 0) continue;
-            const auto [c0, c1, r0, r1] = range(a);
-            if ((c1 - c0 + 1) * (r1 - r0 + 1) > MAX_CELLS) {
-                wide_.push_back(i);
-                continue;
+        // Two passes over the paints fill one flat array, cell after cell.
+        start_.assign(COLS * ROWS + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+                items_.resize(start_.back());
+                fill_ = start_;
             }
-            for (std::size_t r = r0; r <= r1; ++r)
-                for (std::size_t c = c0; c <= c1; ++c) cells_[r * COLS + c].push_back(i);
+            for (std::uint32_t i = 0; i < paints.size(); ++i) {
+                const Rect& a = paints[i].area;
+                if (!a.is_finite() || a.area() <= 0) continue;
+                const auto [c0, c1, r0, r1] = range(a);
+                if ((c1 - c0 + 1) * (r1 - r0 + 1) > MAX_CELLS) {
+                    if (pass == 0) wide_.push_back(i);
+                    continue;
+                }
+                for (std::size_t r = r0; r <= r1; ++r) {
+                    for (std::size_t c = c0; c <= c1; ++c) {
+                        if (pass == 0)
+                            ++start_[r * COLS + c + 1];
+                        else
+                            items_[fill_[r * COLS + c]++] = i;
+                    }
+                }
+            }
         }
     }
 
@@ -130,7 +156,7 @@ public:
         const auto [c0, c1, r0, r1] = range(box);
         for (std::size_t r = r0; r <= r1; ++r)
             for (std::size_t c = c0; c <= c1; ++c)
-                for (const std::uint32_t i : cells_[r * COLS + c]) f(paints_[i]);
+                for (std::uint32_t k = start_[r * COLS + c]; k < start_[r * COLS + c + 1]; ++k) f(paints_[items_[k]]);
     }
 
 private:
@@ -153,7 +179,9 @@ private:
 
     const std::vector<Paint>& paints_;
     double origin_x_ = 0, origin_y_ = 0, cell_w_ = 1, cell_h_ = 1;
-    std::vector<std::vector<std::uint32_t>> cells_;
+    std::vector<std::uint32_t> start_;  // per cell: where its paints begin in items_
+    std::vector<std::uint32_t> fill_;
+    std::vector<std::uint32_t> items_;
     std::vector<std::uint32_t> wide_;
 };
 
@@ -168,19 +196,14 @@ class Judge {
 public:
     explicit Judge(const VisibilityInput& in)
         : in_(in), paint_(*in.paint), grid_(paint_.paints, in.page_box) {
-        next_.assign(paint_.glyphs.size(), -1);
         by_origin_.reserve(paint_.glyphs.size());
-        for (std::size_t i = 0; i < paint_.glyphs.size(); ++i) {
-            const auto [it, inserted] = by_origin_.try_emplace(origin_key(paint_.glyphs[i].origin),
-                                                               static_cast<std::int32_t>(i));
-            if (!inserted) {
-                next_[i] = it->second;
-                it->second = static_cast<std::int32_t>(i);
-            }
-        }
+        for (std::size_t i = 0; i < paint_.glyphs.size(); ++i)
+            by_origin_.push_back(OriginEntry{origin_key(paint_.glyphs[i].origin), static_cast<std::uint32_t>(i)});
+        std::sort(by_origin_.begin(), by_origin_.end());
+        extracted_.assign(paint_.glyphs.size(), 0);
         for (const Paint& p : paint_.paints) {
-            if (p.kind == PaintKind::image && share_covered(p.area, in.page_box) >= PAGE_IMAGE_SHARE)
-                page_image_ = true;
+            page_image_ = page_image_ || is_page_image(p);
+            if (p.opaque && p.exact) last_cover_ = std::max(last_cover_, p.order + 1);
         }
     }
 
@@ -201,7 +224,7 @@ public:
             g = end;
         }
     }
-    bool paints(CharOrigin o) const { return by_origin_.count(origin_key(o)) != 0; }
+    bool paints(CharOrigin o) const { return !at(origin_key(o)).empty(); }
 
     SpanJudgement judge(const Span& span, const std::vector<CharOrigin>& origins) {
         SpanJudgement result;
@@ -214,16 +237,15 @@ public:
         for (std::size_t pos = 0; pos < span.text.size() && index < origins.size(); ++index) {
             const Utf8Char ch = decode_utf8_at(span.text, pos);
             pos += ch.length;
-            extracted_.insert(origin_key(origins[index]));
-            if (is_white_space(ch.cp)) continue;
-            const auto it = by_origin_.find(origin_key(origins[index]));
-            if (it == by_origin_.end()) continue;
+            const std::span<const OriginEntry> here = at(origin_key(origins[index]));
+            for (const OriginEntry& e : here) extracted_[e.glyph] = 1;
+            if (here.empty() || !judged_character(ch.cp)) continue;
             // The same glyph may be painted more than once (fill and clip,
             // fake bold): it is as visible as its most visible painting.
             Verdict best = Verdict::invisible_mode;
             const GlyphPaint* best_glyph = nullptr;
-            for (std::int32_t g = it->second; g >= 0; g = next_[static_cast<std::size_t>(g)]) {
-                const GlyphPaint& glyph = paint_.glyphs[static_cast<std::size_t>(g)];
+            for (const OriginEntry& e : here) {
+                const GlyphPaint& glyph = paint_.glyphs[e.glyph];
                 const Verdict v = judge_glyph(glyph);
                 if (!best_glyph || v > best) {
                     best = v;
@@ -252,7 +274,7 @@ public:
             counts[static_cast<std::size_t>(Verdict::visible)] = 0;
             result.contrast = *contrast;
         }
-        if (counts[static_cast<std::size_t>(Verdict::visible)] == 0) {
+        if (counts[static_cast<std::size_t>(Verdict::visible)] == 0 && total >= MIN_HIDDEN_CHARACTERS) {
             std::size_t best = 0;
             for (std::size_t v = 1; v < HIDDEN_VERDICTS; ++v)
                 if (counts[v] > counts[best]) best = v;
@@ -272,27 +294,33 @@ private:
         bool have_box = false;
         for (std::size_t i = first; i < end; ++i) {
             const GlyphPaint& glyph = paint_.glyphs[i];
-            const std::uint64_t key = origin_key(glyph.origin);
-            if (extracted_.count(key)) return;
+            if (extracted_[i]) return;
             if (glyph.unicode == 0) continue;
             append_utf8(text, glyph.unicode);
-            if (is_white_space(glyph.unicode)) continue;
+            if (!judged_character(glyph.unicode)) continue;
             // Another painting at the same place may show the glyph.
             Verdict best = Verdict::invisible_mode;
-            const auto it = by_origin_.find(key);
-            for (std::int32_t g = it->second; g >= 0; g = next_[static_cast<std::size_t>(g)])
-                best = std::max(best, judge_glyph(paint_.glyphs[static_cast<std::size_t>(g)]));
+            for (const OriginEntry& e : at(origin_key(glyph.origin)))
+                best = std::max(best, judge_glyph(paint_.glyphs[e.glyph]));
             if (best == Verdict::visible) return;
             ++counts[static_cast<std::size_t>(best)];
             const Rect at{glyph.origin.x, glyph.origin.y, glyph.origin.x, glyph.origin.y};
             box = have_box ? union_of(box, at) : at;
             have_box = true;
         }
-        if (!have_box) return;
+        int total = 0;
+        for (int c : counts) total += c;
+        if (!have_box || total < MIN_HIDDEN_CHARACTERS) return;
         std::size_t best = 0;
         for (std::size_t v = 1; v < HIDDEN_VERDICTS; ++v)
             if (counts[v] > counts[best]) best = v;
         f(text, static_cast<Verdict>(best), box);
+    }
+
+    // A scan: text under it or over it is the scan's text layer, put there
+    // so the page can be searched, as OCR programs do either way.
+    bool is_page_image(const Paint& p) const {
+        return p.kind == PaintKind::image && share_covered(p.area, in_.page_box) >= PAGE_IMAGE_SHARE;
     }
 
     static Rect union_of(const Rect& a, const Rect& b) {
@@ -303,13 +331,15 @@ private:
         const TextPaint& t = paint_.texts[g.text];
         if (t.mode != TextMode::fill) return Verdict::invisible_mode;
         if (t.masked_out || t.alpha < TRANSPARENT_ALPHA) return Verdict::transparent;
-        const double min_extent = std::min(g.ink.width(), g.ink.height());
-        if (!g.ink.is_finite() || min_extent <= 0 || min_extent < NO_SHAPE_SHARE * g.em)
+        if (!g.ink.is_finite() || g.ink.area() <= 0 || g.squeeze < NO_SHAPE_SQUEEZE ||
+            std::max(g.ink.width(), g.ink.height()) < NO_SHAPE_INK * g.em)
             return Verdict::no_glyph_shape;
         if (t.clip && share_covered(*t.clip, g.ink) < CLIP_VISIBLE_SHARE) return Verdict::clipped;
         bool covered = false;
+        if (t.order >= last_cover_) return Verdict::visible;  // nothing that can hide it comes later
         grid_.for_each_near(g.ink, [&](const Paint& p) {
-            if (!covered && p.order > t.order && p.opaque && p.exact && share_covered(p.area, g.ink) >= COVER_SHARE)
+            if (!covered && p.order > t.order && p.opaque && p.exact && !is_page_image(p) &&
+                share_covered(p.area, g.ink) >= COVER_SHARE)
                 covered = true;
         });
         return covered ? Verdict::covered_later : Verdict::visible;
@@ -342,10 +372,23 @@ private:
     const VisibilityInput& in_;
     const PagePaint& paint_;
     PaintGrid grid_;
-    std::unordered_map<std::uint64_t, std::int32_t> by_origin_;  // origin -> last glyph painted there
-    std::vector<std::int32_t> next_;                             // glyph -> earlier glyph at its origin
-    std::unordered_set<std::uint64_t> extracted_;                // origins of the extracted characters
+    struct OriginEntry {
+        std::uint64_t key;
+        std::uint32_t glyph;
+        bool operator<(const OriginEntry& o) const { return key < o.key || (key == o.key && glyph < o.glyph); }
+    };
+    // The glyphs painted at one origin, in painting order.
+    std::span<const OriginEntry> at(std::uint64_t key) const {
+        const auto first = std::lower_bound(by_origin_.begin(), by_origin_.end(), OriginEntry{key, 0});
+        auto last = first;
+        while (last != by_origin_.end() && last->key == key) ++last;
+        return {first, last};
+    }
+
+    std::vector<OriginEntry> by_origin_;  // sorted by origin
+    std::vector<std::uint8_t> extracted_; // per glyph: a character of the extraction lies on it
     bool page_image_ = false;
+    std::size_t last_cover_ = 0;  // one past the order of the last opaque, exact paint
     int samples_ = 0;
 };
 
@@ -371,6 +414,15 @@ void for_each_span(const std::vector<TextBlock>& blocks, const SpanOrigins& orig
     }
 }
 
+// The scanner's text and ours agree in at least their first two thirds (and
+// four bytes): an escape or a split literal makes them differ further on.
+bool same_beginning(std::string_view a, std::string_view b) {
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t common = 0;
+    while (common < shorter && a[common] == b[common]) ++common;
+    return common >= 4 && common * 3 >= shorter * 2;
+}
+
 bool exempt(std::string_view text) { return text.empty() || text.starts_with(EXEMPT_PREFIX); }
 
 }  // namespace
@@ -386,6 +438,24 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
     if (!in.blocks || !in.origins || !in.paint || !in.paint->complete) return records;
     std::set<std::string, std::less<>> reported;
     if (in.reported_texts) reported.insert(in.reported_texts->begin(), in.reported_texts->end());
+
+    // A line of a longer text an earlier finding named (a form field's value,
+    // an annotation's note) counts as reported too.
+    const auto already_reported = [&](std::string_view text) {
+        if (reported.count(text)) return true;
+        if (text.size() < 8 || !in.reported_texts) return false;
+        for (const std::string& earlier : *in.reported_texts)
+            if (earlier.find(text) != std::string::npos) return true;
+        return false;
+    };
+    const auto found_by_scanner = [&](std::string_view text) {
+        if (!in.mode3_texts) return false;
+        for (const std::string& t : *in.mode3_texts) {
+            const std::string_view found = trim(t);
+            if (same_beginning(found, text)) return true;
+        }
+        return false;
+    };
 
     Judge judge(in);
     bool scan_text = false;
@@ -403,7 +473,7 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
             scan_text = true;
             return;
         }
-        if (reported.count(text)) return;
+        if (already_reported(text) || (*j.hidden == Verdict::invisible_mode && found_by_scanner(text))) return;
         reported.emplace(text);
         const VerdictInfo& info = VERDICTS[static_cast<std::size_t>(*j.hidden)];
         std::string detail = text_line(text);
@@ -413,7 +483,8 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
 
     judge.for_each_unextracted_hidden_item([&](const std::string& item_text, Verdict verdict, const Rect& box) {
         const std::string_view text = trim(item_text);
-        if (exempt(text) || reported.count(text)) return;
+        if (exempt(text) || already_reported(text)) return;
+        if (verdict == Verdict::invisible_mode && found_by_scanner(text)) return;
         if (verdict == Verdict::invisible_mode && judge.page_image()) {
             scan_text = true;
             return;
@@ -427,17 +498,17 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
         for_each_span(*in.all_layers_blocks, *in.all_layers_origins,
                       [&](const Span& span, const std::vector<CharOrigin>& origins) {
                           const std::string_view text = trim(span.text);
-                          if (exempt(text) || reported.count(text)) return;
-                          bool any = false;
+                          if (exempt(text) || already_reported(text)) return;
+                          int judged = 0;
                           std::size_t index = 0;
                           for (std::size_t pos = 0; pos < span.text.size() && index < origins.size(); ++index) {
                               const Utf8Char ch = decode_utf8_at(span.text, pos);
                               pos += ch.length;
-                              if (is_white_space(ch.cp)) continue;
+                              if (!judged_character(ch.cp)) continue;
                               if (judge.paints(origins[index])) return;  // the normal run paints it
-                              any = true;
+                              ++judged;
                           }
-                          if (!any) return;
+                          if (judged < MIN_HIDDEN_CHARACTERS) return;
                           reported.emplace(text);
                           records.push_back(VisibilityRecord{false, KIND_SWITCHED_OFF_LAYER,
                                                              "[!] Nalezen skrytý text (ve vypnuté vrstvě):",

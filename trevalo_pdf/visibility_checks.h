@@ -37,7 +37,7 @@ using SpanOrigins = std::vector<std::vector<CharOrigin>>;
 /// How a text item reaches the page.
 enum class TextMode : std::uint8_t {
     fill,       ///< filled and/or stroked (modes 0, 1, 2, 4, 5, 6)
-    clip_only,  ///< only adds to the clip (mode 7)
+    clip_only,  ///< only adds to the clip (mode 7), and nothing was painted inside it
     invisible,  ///< neither painted nor clipping (mode 3)
 };
 
@@ -58,6 +58,7 @@ struct GlyphPaint {
     CharOrigin origin;
     Rect ink;              ///< box of the glyph's outline on the page; empty when it draws nothing
     double em = 0;         ///< the larger of the glyph's scaled em width and height
+    double squeeze = 1;    ///< the smaller of the two divided by the larger (0 for a flat matrix)
     char32_t unicode = 0;
     std::uint32_t text = 0;  ///< index into PagePaint::texts
 };
@@ -116,6 +117,10 @@ struct VisibilityInput {
     /// Texts the page's earlier findings named: a span with one of them is
     /// not reported again.
     const std::vector<std::string>* reported_texts = nullptr;
+    /// What the invisible-mode scanner of the page's content found: it reads
+    /// literals with their escapes, so text it found is recognised by its
+    /// beginning as well.
+    const std::vector<std::string>* mode3_texts = nullptr;
     /// The span checks' findings of this page, for the notice about those
     /// the rendering contradicts.
     const std::vector<SpanFindingRef>* span_findings = nullptr;

@@ -215,6 +215,48 @@ std::vector<std::string> pdf_seeds() {
                                                       "/Info " + ref(info)));
     }
     {
+        // What the paint-order stage judges: clips, later paints, alpha and
+        // soft masks in a form, a pattern and a shading under text, a Type 3
+        // font without ink, a form in a switched-off layer.
+        PdfWriter w;
+        const int helv = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        const int ocg = w.add("<< /Type /OCG /Name (Vrstva) >>");
+        const int form = w.add_stream("/GS0 gs BT /F1 12 Tf 72 500 Td (pruhledny) Tj ET",
+                                      "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 " +
+                                          ref(helv) + " >> /ExtGState << /GS0 << /ca 0 >> >> >>");
+        const int layered = w.add_stream("BT /F1 12 Tf 72 480 Td (ve vrstve) Tj ET",
+                                         "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC " + ref(ocg) +
+                                             " /Resources << /Font << /F1 " + ref(helv) + " >> >>");
+        const int image = w.add_stream("\xff\xff\xff", "/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                                       "/ColorSpace /DeviceRGB /BitsPerComponent 8");
+        const int group = w.add_stream("", "/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                                           "/Group << /S /Transparency /CS /DeviceRGB >>");
+        const int pattern = w.add_stream("0.2 0.5 0.2 rg 0 0 10 10 re f",
+                                         "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
+                                         "/XStep 10 /YStep 10 /Resources << >>");
+        const int glyph = w.add_stream("600 0 0 0 0 0 d1");
+        const int type3 = w.add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 "
+                                "0 0] /CharProcs << /g " + ref(glyph) + " >> /Encoding << /Differences [97 /g /g /g] >> "
+                                "/FirstChar 97 /LastChar 99 /Widths [600 600 600] >>");
+        const std::string shading = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Extend [true true] "
+                                    "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >> >>";
+        seeds.push_back(lumivex::test::build_document(
+            w, {{"q 0 0 1 1 re W n BT /F1 12 Tf 72 700 Td (oriznuty) Tj ET Q\n"
+                 "q BT 7 Tr /F1 12 Tf 72 680 Td (orez) Tj ET Q\n"
+                 "BT /F1 12 Tf 72 660 Td (pod obrazkem) Tj ET q 200 0 0 20 70 655 cm /Im0 Do Q\n"
+                 "q /GSm gs BT /F1 12 Tf 72 640 Td (maska) Tj ET Q\n"
+                 "/Pattern cs /P0 scn 60 610 200 20 re f 0.2 0.5 0.2 rg BT /F1 12 Tf 72 615 Td (vzor) Tj ET\n"
+                 "q 60 580 200 20 re W n /Sh0 sh Q 0 0 1 rg BT /F1 12 Tf 72 585 Td (prechod) Tj ET\n"
+                 "BT /F3 12 Tf 72 560 Td (abc) Tj ET BT /F1 12 Tf 1 Tz 72 540 Td (stlaceny) Tj ET\n"
+                 "/Fm0 Do /Fm1 Do\n",
+                 "",
+                 "/XObject << /Fm0 " + ref(form) + " /Fm1 " + ref(layered) + " /Im0 " + ref(image) +
+                     " >> /ExtGState << /GSm << /SMask << /Type /Mask /S /Luminosity /G " + ref(group) +
+                     " >> >> >> /Pattern << /P0 " + ref(pattern) + " >> /Shading << /Sh0 " + shading +
+                     " >> /Font << /F1 " + ref(helv) + " /F3 " + ref(type3) + " >>"}},
+            "/OCProperties << /OCGs [" + ref(ocg) + "] /D << /OFF [" + ref(ocg) + "] >> >>"));
+    }
+    {
         // A page tree that promises a page it does not have.
         PdfWriter w;
         const int pages = w.reserve();

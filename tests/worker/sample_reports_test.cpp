@@ -37,9 +37,51 @@ std::string contract_document() {
                           "/Info " + ref(info));
 }
 
-TEST(SampleReports, ContractWithOneFindingOfEachKind) {
-    TempDir dir;
-    const RunResult r = run_worker({"--mem-limit-mb", "512", dir.write("smlouva.pdf", contract_document()).string()});
+// A clean two-page document whose only metadata is a producer entry.
+std::string clean_document() {
+    PdfWriter writer;
+    const int info = writer.add("<< /Producer (Writer) >>");
+    return build_document(writer,
+                          {{"BT /F1 12 Tf 72 700 Td (Strana 1) Tj ET"}, {"BT /F1 12 Tf 72 700 Td (Strana 2) Tj ET"}},
+                          "", "/Info " + ref(info));
+}
+
+// Both reports are the same with and without the checks beyond them: nothing
+// in these documents is hidden in a way only those checks see.
+class SampleReports : public ::testing::TestWithParam<std::vector<std::string>> {
+protected:
+    RunResult analyze(const std::string& name, const std::string& bytes) {
+        std::vector<std::string> args = {"--mem-limit-mb", "512"};
+        args.insert(args.end(), GetParam().begin(), GetParam().end());
+        args.push_back(dir_.write(name, bytes).string());
+        return run_worker(args);
+    }
+    TempDir dir_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Options, SampleReports,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"--no-extra-checks"}),
+                         [](const auto& info) { return info.param.empty() ? "AllChecks" : "NoExtraChecks"; });
+
+TEST_P(SampleReports, CleanTwoPages) {
+    const RunResult r = analyze("cisty.pdf", clean_document());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "--- Definitivní analýza souboru (správná metoda): cisty.pdf ---\n"
+              "INFO: Dokument obsahuje text v metadatech:\n"
+              "    producer: Writer\n"
+              "\n"
+              "--- Analýza strany 1 ---\n"
+              "\n"
+              "--- Analýza strany 2 ---\n"
+              "\n"
+              "--------------------\n"
+              "V dokumentu nebyl nalezen žádný skrytý nebo podezřelý text.\n");
+}
+
+TEST_P(SampleReports, ContractWithOneFindingOfEachKind) {
+    const RunResult r = analyze("smlouva.pdf", contract_document());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "--- Definitivní analýza souboru (správná metoda): smlouva.pdf ---\n"

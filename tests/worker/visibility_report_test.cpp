@@ -374,6 +374,13 @@ const std::vector<Ordinary>& ordinary_pages() {
                               "", "/ExtGState << /GS1 << /ca 0.3 /CA 0.3 >> >>")});
          },
          nullptr},
+        {"GradientFilledHeading",
+         [](PdfWriter& w) {
+             return build_document(w, {PageSpec(VISIBLE_LINE + std::string("q BT 7 Tr /F1 24 Tf 72 600 Td (Barevny nadpis) Tj ET "
+                                                                           "/Sh0 sh Q\n"),
+                                                "", "/Shading << /Sh0 " + shading("0.1 0.2 0.6") + " >>")});
+         },
+         nullptr},
         {"ScannedPageWithOcrLayer",
          [](PdfWriter& w) {
              return build_document(

@@ -25,6 +25,7 @@ struct State {
     bool blended = false;
     bool masked = false;      // a soft mask is in force
     bool masked_out = false;  // a soft mask that lets nothing through is in force
+    bool shaped_clip = false; // a clip that is not a plain rectangle (text, curves, a mask image)
     int mask_definition = -1; // stack index of the mask being defined, if any
     bool in_tile = false;     // inside a pattern cell
 };
@@ -37,6 +38,7 @@ struct StackEntry {
     bool painted = false;      // for a mask being defined: something was painted into it
     bool luminosity = false;
     bool backdrop_dark = true; // a luminosity mask's backdrop is black
+    int text_clip = -1;        // for a clip by text: the text item (painting inside shows its shape)
 };
 
 Rect rect_of(const fz_rect& r) { return Rect{r.x0, r.y0, r.x1, r.y1}; }
@@ -52,10 +54,15 @@ bool is_block_glyph(int ucs) {
 
 class Recorder {
 public:
-    PagePaint page;
+    PagePaint& page;
     std::exception_ptr failure;
 
-    explicit Recorder(const fz_rect& bounds) : bounds_(rect_of(bounds)) {}
+    Recorder(const fz_rect& bounds, PagePaint& paint) : page(paint), bounds_(rect_of(bounds)) {
+        page.texts.clear();
+        page.glyphs.clear();
+        page.paints.clear();
+        page.complete = true;
+    }
 
     const State& state() const { return stack_.empty() ? base_ : stack_.back().state; }
 
@@ -79,7 +86,16 @@ public:
     void add_paint(PaintKind kind, const Rect& area, bool exact, bool opaque,
                    const std::optional<RgbColor>& color) {
         const Rect cut_area = cut(area.is_finite() ? area : bounds_, state().clip).overlap(bounds_);
-        page.paints.push_back(Paint{order_++, kind, cut_area, exact, opaque, color});
+        // Inside a shaped clip (gradient-filled text, a round frame) the
+        // paint covers only the shape, not its box.
+        page.paints.push_back(Paint{order_++, kind, cut_area, exact && !state().shaped_clip, opaque, color});
+        // Whatever is painted inside a clip made of text shows that text.
+        for (StackEntry& e : stack_) {
+            if (e.text_clip < 0) continue;
+            TextPaint& t = page.texts[static_cast<std::size_t>(e.text_clip)];
+            t.mode = TextMode::fill;
+            t.color_known = false;
+        }
     }
 
     // Starts a text item of `count` glyphs; returns the index of its first glyph.
@@ -127,11 +143,15 @@ public:
         flush();
     }
 
-    void push_clip(const Rect& box) {
+    /// `text_item` is the text item whose glyphs make the clip, or -1.
+    void push_clip(const Rect& box, bool shaped, int text_item = -1) {
         State s = state();
+        s.shaped_clip = s.shaped_clip || shaped;
         const Rect b = box.is_finite() ? box : bounds_;
         s.clip = s.clip ? s.clip->overlap(b) : b;
-        stack_.push_back(StackEntry{Level::clip, s});
+        StackEntry e{Level::clip, s};
+        e.text_clip = text_item;
+        stack_.push_back(e);
     }
 
     void begin_mask(bool luminosity, bool backdrop_dark) {
@@ -306,7 +326,8 @@ void on_clip_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even
     fz_clip_path(ctx, target_of(dev), path, even_odd, ctm, scissor);
     record(ctx, dev, [&](Recorder* r) {
         const fz_rect box = fz_bound_path(ctx, path, nullptr, ctm);
-        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+        const bool shaped = !is_axis_rect(walk_shape(ctx, path, ctm));
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box), shaped); });
     });
 }
 
@@ -315,7 +336,7 @@ void on_clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, c
     fz_clip_stroke_path(ctx, target_of(dev), path, stroke, ctm, scissor);
     record(ctx, dev, [&](Recorder* r) {
         const fz_rect box = fz_bound_path(ctx, path, stroke, ctm);
-        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box), true); });
     });
 }
 
@@ -341,7 +362,10 @@ void record_text(fz_context* ctx, Recorder* r, const fz_text* text, fz_matrix ct
             out->origin = CharOrigin{trm.e, trm.f};
             out->unicode = item.ucs >= 0 ? static_cast<char32_t>(item.ucs) : 0;
             out->text = index;
-            out->em = std::max(std::hypot(trm.a, trm.b), std::hypot(trm.c, trm.d));
+            const float across = std::hypot(trm.a, trm.b);
+            const float up = std::hypot(trm.c, trm.d);
+            out->em = std::max(across, up);
+            out->squeeze = out->em > 0 ? std::min(across, up) / out->em : 0;
             // A character without a glyph of its own (one glyph giving
             // several characters) shares the previous glyph's ink.
             if (item.gid >= 0) last_ink = rect_of(fz_bound_glyph(ctx, span->font, item.gid, trm));
@@ -376,7 +400,8 @@ void on_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matri
     record(ctx, dev, [&](Recorder* r) {
         record_text(ctx, r, text, ctm, TextMode::clip_only, nullptr, 1);
         const fz_rect box = fz_bound_text(ctx, text, nullptr, ctm);
-        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+        const int item = static_cast<int>(r->page.texts.size()) - 1;
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box), true, item); });
     });
 }
 
@@ -386,7 +411,8 @@ void on_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, c
     record(ctx, dev, [&](Recorder* r) {
         record_text(ctx, r, text, ctm, TextMode::clip_only, nullptr, 1);
         const fz_rect box = fz_bound_text(ctx, text, stroke, ctm);
-        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+        const int item = static_cast<int>(r->page.texts.size()) - 1;
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box), true, item); });
     });
 }
 
@@ -439,7 +465,7 @@ void on_clip_image_mask(fz_context* ctx, fz_device* dev, fz_image* image, fz_mat
     fz_clip_image_mask(ctx, target_of(dev), image, ctm, scissor);
     record(ctx, dev, [&](Recorder* r) {
         const fz_rect box = fz_transform_rect(fz_unit_rect, ctm);
-        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box)); });
+        guarded_callback(ctx, r->failure, [&] { r->push_clip(rect_of(box), true); });
     });
 }
 
@@ -538,18 +564,14 @@ fz_device* new_recorder_device(fz_context* ctx, Recorder* recorder, fz_device* t
     return &dev->super;
 }
 
-// Side of the rendered box in pixels at most, and the finest scale used.
-constexpr float SAMPLE_PIXELS = 24;
-constexpr float MAX_SAMPLE_SCALE = 1;
-
 }  // namespace
 
-RecordedPage record_page(fz_context* ctx, fz_page* page) {
+DisplayList record_page(fz_context* ctx, fz_page* page, PagePaint& paint) {
     const fz_rect bounds = guarded_call(ctx, [&] { return fz_bound_page(ctx, page); });
-    RecordedPage result{DisplayList(ctx, guarded_call(ctx, [&] { return fz_new_display_list(ctx, bounds); })), {}};
-    fz_display_list* list = result.list.get();
+    DisplayList result(ctx, guarded_call(ctx, [&] { return fz_new_display_list(ctx, bounds); }));
+    fz_display_list* list = result.get();
     const OwnedDevice list_dev(ctx, guarded_call(ctx, [&] { return fz_new_list_device(ctx, list); }));
-    Recorder recorder(bounds);
+    Recorder recorder(bounds, paint);
     fz_device* target = list_dev.get();
     const OwnedDevice dev(ctx, guarded_call(ctx, [&] { return new_recorder_device(ctx, &recorder, target); }));
     fz_device* d = dev.get();
@@ -563,59 +585,6 @@ RecordedPage record_page(fz_context* ctx, fz_page* page) {
         throw_caught(ctx);
     }
     if (recorder.failure) std::rethrow_exception(recorder.failure);
-    result.paint = std::move(recorder.page);
-    return result;
-}
-
-std::optional<RgbColor> ListBackgroundSampler::sample(const Rect& box) {
-    if (!box.is_finite() || box.area() <= 0) return std::nullopt;
-    const float side = static_cast<float>(std::max(box.width(), box.height()));
-    const float scale = std::min(MAX_SAMPLE_SCALE, SAMPLE_PIXELS / side);
-    const fz_matrix ctm = fz_scale(scale, scale);
-    const fz_rect area = fz_transform_rect(
-        fz_make_rect(static_cast<float>(box.x0), static_cast<float>(box.y0), static_cast<float>(box.x1),
-                     static_cast<float>(box.y1)),
-        ctm);
-    fz_irect pixels = fz_round_rect(area);
-    if (pixels.x1 <= pixels.x0) pixels.x1 = pixels.x0 + 1;
-    if (pixels.y1 <= pixels.y0) pixels.y1 = pixels.y0 + 1;
-
-    fz_context* ctx = ctx_;
-    fz_display_list* list = list_;
-    OwnedPixmap pixmap;
-    try {
-        pixmap = OwnedPixmap(ctx, guarded_call(ctx, [&] {
-                                 return fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), pixels, nullptr, 0);
-                             }));
-        fz_pixmap* pix = pixmap.get();
-        guarded_call(ctx, [&] { fz_clear_pixmap_with_value(ctx, pix, 255); });
-        const OwnedDevice dev(ctx, guarded_call(ctx, [&] { return fz_new_draw_device(ctx, fz_identity, pix); }));
-        // The page without its text: what the text stands on.
-        dev.get()->fill_text = nullptr;
-        dev.get()->stroke_text = nullptr;
-        fz_device* d = dev.get();
-        guarded_call(ctx, [&] {
-            fz_run_display_list(ctx, list, d, ctm, area, nullptr);
-            fz_close_device(ctx, d);
-        });
-    } catch (const PdfError&) {
-        return std::nullopt;
-    }
-
-    fz_pixmap* pix = pixmap.get();
-    const int w = fz_pixmap_width(ctx, pix);
-    const int h = fz_pixmap_height(ctx, pix);
-    const std::ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
-    const unsigned char* samples = fz_pixmap_samples(ctx, pix);
-    RgbColor result{};
-    std::vector<unsigned char> channel(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int c = 0; c < 3; ++c) {
-        std::size_t n = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) channel[n++] = samples[y * stride + x * 3 + c];
-        std::nth_element(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(n / 2), channel.end());
-        result[static_cast<std::size_t>(c)] = channel[n / 2] / 255.0;
-    }
     return result;
 }
 

@@ -4,37 +4,17 @@
 // text item with the state in force (rendering mode, alpha, blend mode,
 // clip, soft masks) and every paint that can lie over or under text.
 
-#include <optional>
-
 #include "trevalo_pdf/mupdf/display_list.h"
 #include "trevalo_pdf/mupdf/mupdf.h"
 #include "trevalo_pdf/visibility_checks.h"
 
 namespace lumivex::mu {
 
-/// A page interpreted once: its display list, and what it paints.
-struct RecordedPage {
-    DisplayList list;
-    PagePaint paint;
-};
-
 /// Interprets the page (contents, annotations, widgets) into a display list
 /// exactly as load_display_list does, while the recording device sees every
 /// call first: the list leaves out what a clip cuts away, the record keeps
-/// it. Throws PdfError or OutOfMemory.
-RecordedPage record_page(fz_context* ctx, fz_page* page);
-
-/// Finds the colour under a box by rendering that box of the page, without
-/// its text, at a low resolution and taking the median of each channel.
-/// A box whose rendering fails gives nothing.
-class ListBackgroundSampler : public BackgroundSampler {
-public:
-    ListBackgroundSampler(fz_context* ctx, fz_display_list* list) : ctx_(ctx), list_(list) {}
-    std::optional<RgbColor> sample(const Rect& box) override;
-
-private:
-    fz_context* ctx_;
-    fz_display_list* list_;
-};
+/// it. `paint` is cleared and filled; its storage is reused from page to
+/// page. Throws PdfError or OutOfMemory.
+DisplayList record_page(fz_context* ctx, fz_page* page, PagePaint& paint);
 
 }  // namespace lumivex::mu
