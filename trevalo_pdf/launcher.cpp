@@ -38,10 +38,10 @@ std::string decimal(long long value) {
 
 QStringList worker_arguments(const WorkerLaunch& launch) {
     QStringList arguments{QStringLiteral("--worker")};
-    for (const std::string& option : launch.worker_options) arguments << QString::fromStdString(option);
     if (launch.memory_limit_mb) {
         arguments << QStringLiteral("--mem-limit-mb") << QString::fromStdString(decimal(*launch.memory_limit_mb));
     }
+    for (const std::string& option : launch.worker_options) arguments << QString::fromStdString(option);
     arguments << QString::fromStdString(launch.pdf_path);
     return arguments;
 }

@@ -69,7 +69,7 @@ WorkerResult analyze_pdf_in_subprocess_watched(const std::string& pdf_path, int 
 /// One worker run as run_worker starts it.
 struct WorkerLaunch {
     std::string executable;                   ///< the program to start in worker mode
-    std::vector<std::string> worker_options;  ///< placed right after "--worker" (e.g. "--json")
+    std::vector<std::string> worker_options;  ///< placed after the memory limit, before the path (e.g. "--json")
     std::string pdf_path;
     int timeout_seconds = 10;
     std::optional<int> memory_limit_mb;
@@ -84,7 +84,7 @@ struct WorkerLaunch {
 inline constexpr int STOP_POLL_MS = 50;
 
 /// analyze_pdf_in_subprocess with worker options and a way to end the run
-/// early: `executable --worker OPTIONS... [--mem-limit-mb N] pdf_path`, with
+/// early: `executable --worker [--mem-limit-mb N] OPTIONS... pdf_path`, with
 /// the same pipes, limits and kill. When `stop` becomes true (it may be set
 /// from any thread or from a signal handler) the worker is killed within
 /// STOP_POLL_MS and the result has `stopped` set and no exit code; a stop

@@ -116,7 +116,7 @@ TEST(WorkerCli, WindowModuleIsFoundInTheInstalledLayout) {
                                      "http_proxy=http://127.0.0.1:1", "https_proxy=http://127.0.0.1:1",
                                      "/usr/bin/timeout", "2", exe.string()});
     EXPECT_EQ(r.status, 124) << r.err;
-    EXPECT_EQ(r.err.find("okno nelze otevrit"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("okno nelze otevřít"), std::string::npos) << r.err;
 }
 
 TEST(WorkerCli, WindowModuleThatCannotBeLoadedIsNamedNotPassedOver) {
@@ -132,7 +132,7 @@ TEST(WorkerCli, WindowModuleThatCannotBeLoadedIsNamedNotPassedOver) {
     dir.write("bin/lumivex_window.so", "not a library");
     const RunResult r = run_program({exe.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Lumivex: okno nelze otevrit (" + (exe.parent_path() / "lumivex_window.so").string()),
+    EXPECT_NE(r.err.find("Lumivex: okno nelze otevřít (" + (exe.parent_path() / "lumivex_window.so").string()),
               std::string::npos)
         << r.err;
 }
@@ -144,7 +144,7 @@ TEST(WorkerCli, MissingWindowModuleNamesBothPlacesLookedIn) {
     std::filesystem::copy_file(LUMIVEX_EXE, exe);
     const RunResult r = run_program({exe.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Lumivex: okno nelze otevrit (modul lumivex_window.so nenalezen: " +
+    EXPECT_EQ(r.err, "Lumivex: okno nelze otevřít (modul lumivex_window.so nenalezen: " +
                          (dir.path() / "bin" / "lumivex_window.so").string() + ", " +
                          (dir.path() / "lib" / "lumivex" / "lumivex_window.so").string() + ").\n");
 }
