@@ -1,5 +1,6 @@
 #include "trevalo_pdf/json_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -41,13 +42,22 @@ JsonReport::JsonReport(std::string file) : file_(std::move(file)) {
                   {"complete", false},
                   {"findings", Json::array()},
                   {"notices", Json::array()},
-                  {"errors", Json::array({error_json("out_of_memory", "Zprávu nelze sestavit, došla paměť.")})}};
+                  {"errors", Json::array({error_json("out_of_memory", "Zprávu nelze sestavit, došla paměť.")})},
+                  {"omitted", {{"findings", 0}, {"notices", 0}, {"errors", 0}}}};
     fallback_ = dump(fallback);
+}
+
+void JsonReport::keep(Json& list, Json entry, std::size_t& omitted) {
+    if (list.size() < RECORD_LIMIT) {
+        list.push_back(std::move(entry));
+    } else {
+        ++omitted;
+    }
 }
 
 void JsonReport::early_error(std::string_view message) {
     unreadable_ = true;
-    errors_.push_back(error_json("document_unreadable", message));
+    keep(errors_, error_json("document_unreadable", message), omitted_errors_);
 }
 
 void JsonReport::document_started(std::string_view) {}
@@ -57,13 +67,16 @@ void JsonReport::page_started(int) { ++pages_read_; }
 void JsonReport::record(const Finding& finding) {
     // A record without a head (one embedded file of a listing) keeps its own
     // kind and text, so it stays a record of its own.
-    (finding.is_finding() ? findings_ : notices_).push_back(record_json(finding));
-    if (!finding.is_finding()) return;
+    if (!finding.is_finding()) {
+        keep(notices_, record_json(finding), omitted_notices_);
+        return;
+    }
     found_ = true;
+    keep(findings_, record_json(finding), omitted_findings_);
     if (finding.kind == "page_load_failed") {
         Json error = error_json("page_load_failed", finding.head);
         error["page"] = finding.page;
-        errors_.push_back(std::move(error));
+        keep(errors_, std::move(error), omitted_errors_);
     }
 }
 
@@ -72,9 +85,16 @@ void JsonReport::document_finished(bool found) {
     found_ = found_ || found;
 }
 
-void JsonReport::analysis_failed(std::string_view message, bool out_of_memory) {
+void JsonReport::analysis_failed(std::string_view message, bool out_of_memory) noexcept {
     failed_ = true;
-    errors_.push_back(error_json(out_of_memory ? "out_of_memory" : "analysis_failed", message));
+    out_of_memory_ = out_of_memory;
+    // Cut on a character boundary, so the message stays UTF-8.
+    std::size_t length = std::min(message.size(), failure_message_.size());
+    while (length < message.size() && length > 0 && (static_cast<unsigned char>(message[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    std::copy_n(message.data(), length, failure_message_.data());
+    failure_message_length_ = length;
 }
 
 std::string_view JsonReport::verdict() const {
@@ -92,6 +112,12 @@ Json JsonReport::build() const {
     document["findings"] = findings_;
     document["notices"] = notices_;
     document["errors"] = errors_;
+    if (failed_) {
+        // The failure that ended the run is always listed.
+        document["errors"].push_back(error_json(out_of_memory_ ? "out_of_memory" : "analysis_failed",
+                                                std::string_view(failure_message_.data(), failure_message_length_)));
+    }
+    document["omitted"] = {{"findings", omitted_findings_}, {"notices", omitted_notices_}, {"errors", omitted_errors_}};
     return document;
 }
 
@@ -100,6 +126,7 @@ void JsonReport::write(std::ostream& out) const {
     try {
         text = dump(build());
     } catch (const std::bad_alloc&) {
+        // Writing a string that exists allocates nothing.
         out << fallback_ << '\n' << std::flush;
         return;
     }

@@ -2,6 +2,8 @@
 // The JSON report: the records of one run written as one JSON document when
 // the run ends (its schema is resources/report.schema.json).
 
+#include <array>
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -13,6 +15,10 @@
 namespace lumivex {
 
 /// Collects the records of one run; write() then prints the document.
+///
+/// Each list (findings, notices, errors) keeps its first RECORD_LIMIT
+/// entries; the rest are only counted (under "omitted"), so a document with
+/// a million unloadable pages cannot make the report itself exhaust memory.
 ///
 /// The verdict is "error" after an early error (nothing of the document
 /// could be analysed), "suspicious" after a finding or a failure that ended
@@ -29,8 +35,13 @@ public:
     void document_finished(bool found) override;
 
     /// A failure that ended the analysis early; `out_of_memory` picks the
-    /// kind "out_of_memory" over "analysis_failed".
-    void analysis_failed(std::string_view message, bool out_of_memory);
+    /// kind "out_of_memory" over "analysis_failed". Allocates nothing (memory
+    /// may be exhausted): the message is kept in a fixed buffer, cut at
+    /// FAILURE_MESSAGE_BYTES.
+    void analysis_failed(std::string_view message, bool out_of_memory) noexcept;
+
+    static constexpr std::size_t FAILURE_MESSAGE_BYTES = 1024;
+    static constexpr std::size_t RECORD_LIMIT = 10000;
 
     /// Writes the document and a line break, then flushes. When the document
     /// cannot be built (memory exhausted) it writes a smaller one prepared
@@ -42,14 +53,22 @@ public:
 
 private:
     nlohmann::ordered_json build() const;
+    /// Appends `entry` to `list` below RECORD_LIMIT, else counts it in `omitted`.
+    static void keep(nlohmann::ordered_json& list, nlohmann::ordered_json entry, std::size_t& omitted);
 
     std::string file_;
     nlohmann::ordered_json findings_ = nlohmann::ordered_json::array();
     nlohmann::ordered_json notices_ = nlohmann::ordered_json::array();
     nlohmann::ordered_json errors_ = nlohmann::ordered_json::array();
+    std::size_t omitted_findings_ = 0;
+    std::size_t omitted_notices_ = 0;
+    std::size_t omitted_errors_ = 0;
     int pages_read_ = 0;
     bool unreadable_ = false;
     bool failed_ = false;
+    bool out_of_memory_ = false;
+    std::array<char, FAILURE_MESSAGE_BYTES> failure_message_{};
+    std::size_t failure_message_length_ = 0;
     bool finished_ = false;
     bool found_ = false;
     std::string fallback_;  // the document written when build() runs out of memory

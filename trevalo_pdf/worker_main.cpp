@@ -117,15 +117,20 @@ void _bind_worker_lifetime() {
 
 namespace {
 
-/// The diagnostic of a failure that ended the analysis.
-std::string failure_diagnostic(const std::exception& e, bool out_of_memory) {
-    if (out_of_memory) return std::string("Chyba: analýzu nelze dokončit, došla paměť (") + e.what() + ").";
-    return std::string("Chyba: analýza selhala: ") + e.what();
+/// Writes the diagnostic of a failure that ended the analysis. Memory may be
+/// exhausted here, so nothing is allocated: the pieces go straight to the
+/// stream.
+void write_failure_diagnostic(const std::exception& e, bool out_of_memory) {
+    if (out_of_memory) {
+        std::cerr << "Chyba: analýzu nelze dokončit, došla paměť (" << e.what() << ")." << std::endl;
+    } else {
+        std::cerr << "Chyba: analýza selhala: " << e.what() << std::endl;
+    }
 }
 
 /// Runs the analysis into `sink`. A failure that escapes it is written to
-/// the error stream and handed to `on_failure` (message, out of memory);
-/// the result is then nullopt.
+/// the error stream and handed to `on_failure` (message, out of memory),
+/// which must not throw; the result is then nullopt.
 template <typename OnFailure>
 std::optional<bool> run_analysis(const WorkerArgs& args, FindingSink& sink, OnFailure on_failure) {
     AnalysisOptions options;
@@ -133,10 +138,10 @@ std::optional<bool> run_analysis(const WorkerArgs& args, FindingSink& sink, OnFa
     try {
         return analyze_pdf_the_correct_way(args.pdf_path, sink, options);
     } catch (const std::bad_alloc& e) {
-        std::cerr << failure_diagnostic(e, true) << std::endl;
+        write_failure_diagnostic(e, true);
         on_failure(e.what(), true);
     } catch (const std::exception& e) {
-        std::cerr << failure_diagnostic(e, false) << std::endl;
+        write_failure_diagnostic(e, false);
         on_failure(e.what(), false);
     }
     return std::nullopt;
@@ -160,8 +165,8 @@ int run_text_report(const WorkerArgs& args, std::chrono::steady_clock::time_poin
 // the output is always one whole JSON document.
 int run_json_report(const WorkerArgs& args) {
     JsonReport report(args.pdf_path);
-    const std::optional<bool> found =
-        run_analysis(args, report, [&](const char* message, bool oom) { report.analysis_failed(message, oom); });
+    const std::optional<bool> found = run_analysis(
+        args, report, [&](const char* message, bool oom) noexcept { report.analysis_failed(message, oom); });
     report.write(std::cout);
     return status_of(found);
 }
@@ -179,10 +184,10 @@ int run_visible_text(const WorkerArgs& args) {
     try {
         std::cout << visible_document_text(args.pdf_path, hidden) << std::flush;
     } catch (const std::bad_alloc& e) {
-        std::cerr << failure_diagnostic(e, true) << std::endl;
+        write_failure_diagnostic(e, true);
         return STATUS_SUSPICIOUS;
     } catch (const std::exception& e) {
-        std::cerr << failure_diagnostic(e, false) << std::endl;
+        write_failure_diagnostic(e, false);
         return STATUS_SUSPICIOUS;
     }
     return status_of(found);

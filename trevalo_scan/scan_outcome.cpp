@@ -15,10 +15,12 @@ std::optional<Verdict> parse_verdict(const nlohmann::json& verdict) {
     return std::nullopt;
 }
 
+/// The entries of list `key`, those the report left out included.
 std::optional<int> count_of(const nlohmann::json& report, const char* key) {
     const auto it = report.find(key);
     if (it == report.end() || !it->is_array()) return std::nullopt;
-    return static_cast<int>(it->size());
+    const nlohmann::json omitted = report.value("omitted", nlohmann::json::object()).value(key, nlohmann::json(0));
+    return static_cast<int>(it->size()) + (omitted.is_number_integer() ? omitted.get<int>() : 0);
 }
 
 std::string first_error(const nlohmann::json& report) {

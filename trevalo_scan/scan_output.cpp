@@ -52,8 +52,17 @@ std::string json_line(const FileOutcome& outcome) {
 }
 
 std::string progress_text(const ScanTotals& totals, std::chrono::steady_clock::duration elapsed) {
-    return "[" + decimal(totals.done) + "/" + decimal(totals.total) + "] podezřelých: " +
-           decimal(totals.suspicious) + ", chyb: " + decimal(totals.errors) + ", " + seconds_text(elapsed);
+    std::string text = "[";
+    text += decimal(totals.done);
+    text += '/';
+    text += decimal(totals.total);
+    text += "] podezřelých: ";
+    text += decimal(totals.suspicious);
+    text += ", chyb: ";
+    text += decimal(totals.errors);
+    text += ", ";
+    text += seconds_text(elapsed);
+    return text;
 }
 
 std::string summary_line(const ScanTotals& totals, std::chrono::steady_clock::duration elapsed,

@@ -37,15 +37,15 @@ inline constexpr std::string_view WARNING = "warning: poškozená tabulka xref, 
 /// Reports of a worker started with "--json": nothing found, two findings
 /// and a notice, and a document that could not be opened.
 inline constexpr std::string_view JSON_CLEAN =
-    R"({"file":"a.pdf","verdict":"clean","pages_read":1,"findings":[],"notices":[],"errors":[]})"
+    R"({"file":"a.pdf","verdict":"clean","pages_read":1,"findings":[],"notices":[],"errors":[],"omitted":{"findings":0,"notices":0,"errors":0}})"
     "\n";
 inline constexpr std::string_view JSON_FOUND =
     R"({"file":"b.pdf","verdict":"suspicious","pages_read":1,)"
-    R"("findings":[{"kind":"tiny_font"},{"kind":"covered"}],"notices":[{"kind":"metadata"}],"errors":[]})"
+    R"("findings":[{"kind":"tiny_font"},{"kind":"covered"}],"notices":[{"kind":"metadata"}],"errors":[],"omitted":{"findings":0,"notices":0,"errors":0}})"
     "\n";
 inline constexpr std::string_view JSON_ERROR =
     R"({"file":"c.pdf","verdict":"error","pages_read":0,"findings":[],"notices":[],)"
-    R"("errors":[{"kind":"document_unreadable","message":"Chyba při otevírání PDF: cannot open file"}]})"
+    R"("errors":[{"kind":"document_unreadable","message":"Chyba při otevírání PDF: cannot open file"}],"omitted":{"findings":0,"notices":0,"errors":0}})"
     "\n";
 
 /// The block that the flooding modes repeat. Its length does not divide

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/pdf_writer.h"
 #include "support/run_program.h"
 
 namespace lumivex {
@@ -229,6 +230,36 @@ TEST(Scan, HelpEndsWithZero) {
     const RunResult r = scan({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--files-from"), std::string::npos) << r.out;
+}
+
+// ---------------------------------------------------------------------------
+// The real program: `lumivex scan` with its own worker.
+
+TEST(Scan, RealWorkerCountsFindings) {
+    const TempDir dir;
+    test::PdfWriter clean_writer;
+    const std::string clean = dir.str() + "/cisty.pdf";
+    std::ofstream(clean) << test::build_document(clean_writer, {{"BT /F1 12 Tf 72 700 Td (Dobry den) Tj ET"}});
+    test::PdfWriter hidden_writer;
+    const std::string hidden = dir.str() + "/skryty.PDF";
+    std::ofstream(hidden) << test::build_document(
+        hidden_writer, {{"BT /F1 0.5 Tf 72 700 Td (drobny) Tj ET\nBT 3 Tr /F1 12 Tf 72 600 Td (neviditelny) Tj ET"}});
+    const std::string empty = dir.str() + "/prazdny.pdf";
+    std::ofstream(empty) << "";
+
+    const RunResult r = test::run_program({LUMIVEX_EXE, "scan", "--jobs", "2", dir.str()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const auto lines = result_lines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[0].rfind("chyba\t" + empty + "\t0\tChyba při otevírání PDF: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "podezřelý\t" + hidden + "\t2");
+    EXPECT_EQ(lines[2], "čistý\t" + clean + "\t0");
+
+    const RunResult json = test::run_program({LUMIVEX_EXE, "scan", "--json", clean});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const auto object = nlohmann::json::parse(lines_of(json.out).at(0));
+    EXPECT_EQ(object["verdict"], "clean");
+    EXPECT_EQ(object["report"]["file"], clean);
 }
 
 // ---------------------------------------------------------------------------

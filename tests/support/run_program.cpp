@@ -1,10 +1,15 @@
 #include "support/run_program.h"
 
+#include <gtest/gtest.h>
+
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "support/report_schema.h"
 
 namespace lumivex::test {
 
@@ -75,10 +80,32 @@ RunResult run_program(const std::vector<std::string>& argv, const std::optional<
     return result;
 }
 
-RunResult run_worker(const std::vector<std::string>& args) {
+namespace {
+
+bool asks_for_other_output(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(), [](const std::string& a) {
+        return a == "--json" || a == "--visible-text" || a == "-h" || a == "--help";
+    });
+}
+
+}  // namespace
+
+RunResult run_worker(const std::vector<std::string>& args, JsonTwin twin) {
     std::vector<std::string> argv = {LUMIVEX_EXE, "--worker"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv);
+    RunResult result = run_program(argv);
+
+    // Every document a test hands the worker is also reported as JSON: the
+    // same exit status, one document, valid against the published schema.
+    if (twin == JsonTwin::check && result.status != 2 && !asks_for_other_output(args)) {
+        argv.insert(argv.begin() + 2, "--json");
+        const RunResult json = run_program(argv);
+        EXPECT_EQ(json.status, result.status) << "--json changed the exit status";
+        for (const std::string& problem : json_run_problems(json.out, json.status)) {
+            ADD_FAILURE() << "JSON report: " << problem;
+        }
+    }
+    return result;
 }
 
 }  // namespace lumivex::test

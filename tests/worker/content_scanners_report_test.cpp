@@ -90,7 +90,8 @@ TEST_F(ContentScannersReport, RunningOutOfMemoryIsNeverAbsorbed) {
     EXPECT_EQ(limited.out.find("V dokumentu nebyl nalezen"), std::string::npos) << limited.out;
     EXPECT_NE(limited.err.find("došla paměť"), std::string::npos) << limited.err;
 
-    const RunResult unlimited = analyze(doc, {});
+    // Inflating 600 MiB takes long; the limited run above had its JSON twin.
+    const RunResult unlimited = run_worker({dir_.write("a.pdf", doc).string()}, JsonTwin::skip);
     EXPECT_EQ(unlimited.status, 0) << unlimited.err;
     EXPECT_NE(unlimited.out.find("V dokumentu nebyl nalezen"), std::string::npos);
 }
