@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -39,7 +41,8 @@ const QString GREETING =
 // A worker that prints a small report (with its own arguments) and exits 1.
 const char FINDING_WORKER[] =
     "#!/bin/sh\n"
-    "echo \"--- Analyza: $6 ---\"\n"
+    "for last; do :; done\n"
+    "echo \"--- Analyza: $last ---\"\n"
     "echo \"args: $*\"\n"
     "echo '[!] Neviditelny text (render mode 3) na strane 1'\n"
     "echo \"    Text: 'tajne'\"\n"
@@ -314,8 +317,16 @@ TEST_F(AnalysisRun, TheWindowRunsTheLaunchersWholeCheck) {
         window->start_analysis();
         ASSERT_TRUE(wait_done());
         const QString prefix = QLatin1Char('\n') + SEPARATOR + QLatin1Char('\n') + START_LINE + QStringLiteral("\n\n");
-        EXPECT_EQ(console(), prefix + QString::fromStdString(run_check_console_text(pdf, 10, 512, worker)) +
-                                 QLatin1Char('\n'));
+        // The worker echoes its arguments, and the window's pictures folder
+        // among them is new for every check: that one line is left out.
+        const auto without_arguments = [](QString text) {
+            static const QRegularExpression ARGUMENTS(QStringLiteral("^args: [^\n]*\n"),
+                                                      QRegularExpression::MultilineOption);
+            return text.remove(ARGUMENTS);
+        };
+        EXPECT_EQ(without_arguments(console()),
+                  without_arguments(prefix + QString::fromStdString(run_check_console_text(pdf, 10, 512, worker)) +
+                                    QLatin1Char('\n')));
     }
 }
 

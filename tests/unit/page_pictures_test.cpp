@@ -137,7 +137,7 @@ TEST(PagePictures, UnopenableDocumentStillGetsAnIndex) {
     EXPECT_EQ(outcome.pages_failed, 1);
     EXPECT_TRUE(outcome.index_written);
     // Whether MuPDF refuses the file or finds no page in it, the line names it.
-    EXPECT_EQ(diagnostics.str().rfind("Obraz", 0), 0u) << diagnostics.str();
+    EXPECT_EQ(diagnostics.str().rfind("Obrázk", 0), 0u) << diagnostics.str();
     EXPECT_NE(diagnostics.str().find(" nelze vytvořit: "), std::string::npos) << diagnostics.str();
     const json index = read_index(dir.path());
     EXPECT_TRUE(index["pages"].empty());
