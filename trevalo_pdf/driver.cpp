@@ -224,6 +224,7 @@ bool report_visibility(const mu::Document& doc, const mu::Page& page, int page_n
         f.details = r.details;
         f.text = r.text;
         f.rect = r.rect;
+        f.shown_rects = r.shown_rects;
         if (!r.notice) f.visible_on_page = false;
         found |= !r.notice;
         sink.record(f);

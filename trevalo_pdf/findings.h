@@ -36,6 +36,9 @@ struct Finding {
     std::optional<Rect> rect;
     /// Whether the rendered page shows the text, where a check judged that.
     std::optional<bool> visible_on_page;
+    /// For a notice that earlier findings of its page are plainly visible on
+    /// the rendered page: the boxes of those findings.
+    std::vector<Rect> shown_rects;
 
     bool is_finding() const { return record_class == RecordClass::finding; }
 };

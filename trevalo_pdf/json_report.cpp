@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "trevalo_pdf/visibility_checks.h"
+
 namespace lumivex {
 
 namespace {
@@ -65,6 +67,7 @@ void JsonReport::document_started(std::string_view) {}
 void JsonReport::page_started(int) { ++pages_read_; }
 
 void JsonReport::record(const Finding& finding) {
+    if (!finding.shown_rects.empty()) mark_shown(finding);
     // A record without a head (one embedded file of a listing) keeps its own
     // kind and text, so it stays a record of its own.
     if (!finding.is_finding()) {
@@ -77,6 +80,22 @@ void JsonReport::record(const Finding& finding) {
         Json error = error_json("page_load_failed", finding.head);
         error["page"] = finding.page;
         keep(errors_, std::move(error), omitted_errors_);
+    }
+}
+
+// The rendering shows the text of these earlier findings of the page after
+// all; the findings stay, marked as visible.
+void JsonReport::mark_shown(const Finding& notice) {
+    // Findings come in page order: the page's own are the last ones.
+    for (auto it = findings_.rbegin(); it != findings_.rend() && (*it)["page"] == notice.page; ++it) {
+        Json& earlier = *it;
+        if (!earlier.contains("rect")) continue;
+        if (!rendering_can_contradict(earlier["kind"].get<std::string>())) continue;
+        const Json& r = earlier["rect"];
+        const Rect rect{r["x0"].get<double>(), r["y0"].get<double>(), r["x1"].get<double>(), r["y1"].get<double>()};
+        if (std::find(notice.shown_rects.begin(), notice.shown_rects.end(), rect) != notice.shown_rects.end()) {
+            earlier["visible_on_page"] = true;
+        }
     }
 }
 

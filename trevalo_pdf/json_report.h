@@ -53,6 +53,7 @@ public:
 
 private:
     nlohmann::ordered_json build() const;
+    void mark_shown(const Finding& notice);
     /// Appends `entry` to `list` below RECORD_LIMIT, else counts it in `omitted`.
     static void keep(nlohmann::ordered_json& list, nlohmann::ordered_json entry, std::size_t& omitted);
 

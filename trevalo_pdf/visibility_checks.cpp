@@ -79,11 +79,7 @@ constexpr VerdictInfo VERDICTS[HIDDEN_VERDICTS] = {
     {KIND_LOW_CONTRAST, "[!] Nalezen skrytý text (splývá s pozadím):"},
 };
 
-// Span findings that the rendering can contradict: those about shapes near
-// or over the text, and light text (which may stand on a dark background).
-bool contradictable(const std::string& kind) {
-    return kind == "covered" || kind == "same_color" || kind == "near_shape" || kind == "light_text";
-}
+bool contradictable(const std::string& kind) { return rendering_can_contradict(kind); }
 
 std::uint64_t origin_key(CharOrigin o) {
     return (std::uint64_t{std::bit_cast<std::uint32_t>(o.x)} << 32) | std::bit_cast<std::uint32_t>(o.y);
@@ -518,10 +514,13 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
 
     if (in.span_findings && !in.span_findings->empty()) {
         int contradicted = 0;
+        std::vector<Rect> shown;
         for (const SpanFindingRef& f : *in.span_findings) {
             if (!contradictable(f.kind)) continue;
             const Rect& b = f.rect;
-            if (visible_spans.count({f.text, {b.x0, b.y0, b.x1, b.y1}})) ++contradicted;
+            if (!visible_spans.count({f.text, {b.x0, b.y0, b.x1, b.y1}})) continue;
+            ++contradicted;
+            if (shown.empty() || !(shown.back() == b)) shown.push_back(b);
         }
         if (contradicted > 0) {
             records.push_back(VisibilityRecord{
@@ -529,7 +528,7 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
                 "INFO: Na vykreslené stránce je zřetelně vidět text " + std::to_string(contradicted) + " z " +
                     std::to_string(in.span_findings->size()) +
                     " nálezů této strany (tvary pod textem nebo světlý text na tmavém pozadí).",
-                {}, "", std::nullopt});
+                {}, "", std::nullopt, std::move(shown)});
         }
     }
     if (scan_text) {
@@ -539,6 +538,12 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
             {}, "", std::nullopt});
     }
     return records;
+}
+
+bool rendering_can_contradict(std::string_view kind) {
+    // Findings about shapes near or over the text, and light text (which may
+    // stand on a dark background).
+    return kind == "covered" || kind == "same_color" || kind == "near_shape" || kind == "light_text";
 }
 
 }  // namespace lumivex

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "trevalo_pdf/span_checks.h"
@@ -106,6 +107,9 @@ struct VisibilityRecord {
     std::vector<std::string> details;
     std::string text;          ///< trimmed span text ("" for notices)
     std::optional<Rect> rect;  ///< the span's box
+    /// For the notice that the rendering contradicts findings: the boxes of
+    /// the findings whose text the page plainly shows.
+    std::vector<Rect> shown_rects = {};
 };
 
 /// What one page hands to the stage.
@@ -145,5 +149,9 @@ double contrast_ratio(const RgbColor& a, const RgbColor& b);
 /// Judges the page's spans; the records come in span order, the notices
 /// last. An incomplete PagePaint gives nothing.
 std::vector<VisibilityRecord> check_visibility(const VisibilityInput& input);
+
+/// True for the kinds of span finding that the rendered page can show to be
+/// wrong (the notice's `shown_rects` name such findings).
+bool rendering_can_contradict(std::string_view kind);
 
 }  // namespace lumivex

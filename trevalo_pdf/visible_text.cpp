@@ -8,6 +8,7 @@
 #include "trevalo_pdf/mupdf/display_list.h"
 #include "trevalo_pdf/mupdf/text_extraction.h"
 #include "trevalo_pdf/text_util.h"
+#include "trevalo_pdf/visibility_checks.h"
 
 namespace lumivex {
 
@@ -73,6 +74,15 @@ void HiddenSpanCollector::document_started(std::string_view) {}
 void HiddenSpanCollector::page_started(int) {}
 
 void HiddenSpanCollector::record(const Finding& finding) {
+    if (!finding.shown_rects.empty()) {
+        // The rendering shows these findings' text after all: it is kept.
+        for (Finding& earlier : findings_[finding.page]) {
+            if (!earlier.rect || !rendering_can_contradict(earlier.kind)) continue;
+            const bool shown = std::find(finding.shown_rects.begin(), finding.shown_rects.end(), *earlier.rect) !=
+                               finding.shown_rects.end();
+            if (shown) earlier.visible_on_page = true;
+        }
+    }
     if (finding.record_class != RecordClass::finding) return;
     found_ = true;
     if (finding.kind == "page_load_failed") failed_pages_[finding.page] = true;

@@ -79,6 +79,25 @@ TEST_F(VisibleText, CleanDocumentIsMuPdfsOwnTextApartFromWhiteSpace) {
     EXPECT_EQ(squeezed(r.out), squeezed(mutool.out)) << r.out << "\n---\n" << mutool.out;
 }
 
+TEST_F(VisibleText, TextTheRenderedPageShowsIsKeptWhereTheFixedChecksFlagIt) {
+    // A white page-size background painted first, and white text on a dark
+    // box: the fixed checks flag both, the rendering shows both.
+    PdfWriter writer;
+    const std::string page =
+        "1 g 0 0 612 792 re f\n"
+        "BT /F1 12 Tf 0 g 72 700 Td (Meeting notes) Tj ET\n"
+        "0.1 0.1 0.3 rg 60 590 300 40 re f\n"
+        "BT /F1 12 Tf 1 g 72 605 Td (White on navy) Tj ET\n";
+    const RunResult r = visible(build_document(writer, {{page}}));
+    EXPECT_EQ(r.status, 1) << "the fixed findings stay: " << r.err;
+    EXPECT_EQ(squeezed(r.out), "MeetingnotesWhiteonnavy") << r.out;
+
+    const RunResult json = run_worker({"--json", path()});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"visible_on_page\":true"), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("\"visible_on_page\":false"), std::string::npos) << json.out;
+}
+
 TEST_F(VisibleText, MissingFileGivesNoTextAndStatus1) {
     const RunResult r = run_worker({"--visible-text", "/nonexistent/a.pdf"});
     EXPECT_EQ(r.status, 1);
