@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -115,6 +116,16 @@ void _bind_worker_lifetime() {
     (void)setrlimit(RLIMIT_CPU, &cpu);
 }
 
+void _keep_freed_memory() {
+    // Every page builds and drops buffers of a few hundred KiB. By default
+    // glibc maps each of them anew and returns it to the kernel when freed,
+    // and on a long document the page faults of that took a third of the
+    // time. Freed memory is now kept for the next page; the address-space
+    // limit still bounds the whole.
+    (void)mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    (void)mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
+
 namespace {
 
 /// Writes the diagnostic of a failure that ended the analysis. Memory may be
@@ -198,6 +209,7 @@ int run_visible_text(const WorkerArgs& args) {
 int _worker_main(const std::vector<std::string>& argv) {
     const auto started = std::chrono::steady_clock::now();
     _bind_worker_lifetime();
+    _keep_freed_memory();
     WorkerArgs args;
     if (const auto status = parse_arguments(argv, args)) return *status;
     _set_memory_limit(args.mem_limit_mb);

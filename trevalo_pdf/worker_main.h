@@ -46,6 +46,10 @@ inline constexpr int WORKER_CPU_LIMIT_SECONDS = 12;
 /// once. A refusal by the system is ignored, like the memory limit's.
 void _bind_worker_lifetime();
 
+/// Keeps memory the analysis frees for its next page instead of returning
+/// it to the kernel (allocations below 64 MiB come from the heap).
+void _keep_freed_memory();
+
 /// Sets RLIMIT_AS (soft = hard) to `memory_limit_mb` MiB; does nothing when
 /// absent or when the limit is not enforced in this build (see above), and
 /// silently ignores a refusal by the system.
