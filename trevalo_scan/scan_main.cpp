@@ -4,10 +4,13 @@
 #include <string.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -245,6 +248,23 @@ private:
     bool progress_shown_ = false;
 };
 
+/// The files, largest first: a long check started last would leave the
+/// other workers idle at the end, and size is the cheap hint of length at
+/// hand. Results are reported in completion order anyway.
+std::vector<std::string> largest_first(std::vector<std::string> files) {
+    std::vector<std::pair<std::uintmax_t, std::string>> sized;
+    sized.reserve(files.size());
+    for (std::string& file : files) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(file, ec);
+        sized.emplace_back(ec ? 0 : size, std::move(file));
+    }
+    std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    files.clear();
+    for (auto& [size, file] : sized) files.push_back(std::move(file));
+    return files;
+}
+
 }  // namespace
 
 int scan_main(const std::vector<std::string>& argv, const std::string& worker_executable, std::istream& in,
@@ -259,7 +279,7 @@ int scan_main(const std::vector<std::string>& argv, const std::string& worker_ex
     if (inputs.files.empty()) err << PROGRAM << ": žádný soubor PDF ke kontrole" << '\n';
     err << std::flush;
 
-    ScanRun run(options, worker_executable, std::move(inputs.files), out, err, progress);
+    ScanRun run(options, worker_executable, largest_first(std::move(inputs.files)), out, err, progress);
     run.set_input_problems(inputs.problems.size());
     run.run(options.jobs);
 
