@@ -311,7 +311,8 @@ FindingPicturesPanel::FindingPicturesPanel(QWidget* window, QPlainTextEdit* cons
     set_button_style(button_, "Ghost");
     button_->setVisible(false);
     connect(button_, &QPushButton::clicked, this, [this] { open_view(); });
-    console_->viewport()->installEventFilter(this);
+    console_viewport_ = console_->viewport();
+    console_viewport_->installEventFilter(this);
     window_->installEventFilter(this);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &FindingPicturesPanel::discard);
@@ -391,7 +392,7 @@ bool FindingPicturesPanel::_open_clicked_line(const QPoint& viewport_pos) {
 }
 
 bool FindingPicturesPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == console_->viewport()) {
+    if (watched == console_viewport_) {
         if (event->type() == QEvent::MouseButtonPress) {
             press_pos_ = static_cast<QMouseEvent*>(event)->position().toPoint();
         } else if (event->type() == QEvent::MouseButtonRelease) {

@@ -163,6 +163,9 @@ private:
 
     QWidget* window_;
     QPlainTextEdit* console_;
+    /// The console's viewport, kept apart: events still reach the filter
+    /// while the console is being destroyed, when it can no longer be asked.
+    QWidget* console_viewport_ = nullptr;
     QPushButton* button_;
     std::unique_ptr<QTemporaryDir> folder_;
     std::optional<FindingPictures> pictures_;
