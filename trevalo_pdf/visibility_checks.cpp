@@ -447,8 +447,11 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
     const auto found_by_scanner = [&](std::string_view text) {
         if (!in.mode3_texts) return false;
         for (const std::string& t : *in.mode3_texts) {
-            const std::string_view found = trim(t);
-            if (same_beginning(found, text)) return true;
+            // Two-byte font codes reach the pattern's text with a NUL before
+            // each ASCII letter; without them it reads as the extracted text.
+            std::string readable = t;
+            std::erase(readable, '\0');
+            if (same_beginning(trim(readable), text)) return true;
         }
         return false;
     };
