@@ -216,6 +216,9 @@ TEST(VisibilityChecks, TextReportedEarlierOnThePageIsNotRepeated) {
     // of its text is enough.
     const std::vector<std::string> scanner = {"Skryty te\\"};
     EXPECT_TRUE(page.check([&](VisibilityInput& in) { in.mode3_texts = &scanner; }).empty());
+    // Two-byte font codes: a NUL before each letter.
+    const std::vector<std::string> two_byte = {std::string("\0S\0k\0r\0y\0t\0y\0 \0t\0e\0x\0t", 22)};
+    EXPECT_TRUE(page.check([&](VisibilityInput& in) { in.mode3_texts = &two_byte; }).empty());
     const std::vector<std::string> other = {"Jiny text"};
     EXPECT_EQ(kinds(page.check([&](VisibilityInput& in) { in.mode3_texts = &other; })), Kinds{"invisible_mode"});
 }
