@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <set>
 #include <string_view>
-#include <span>
 #include <utility>
 
 #include "trevalo_pdf/number_format.h"
@@ -181,6 +179,61 @@ private:
     std::vector<std::uint32_t> wide_;
 };
 
+// The glyphs painted at each origin, found in constant time: an open-
+// addressing table from origin to the first glyph there, and a chain through
+// the rest in painting order.
+class OriginIndex {
+public:
+    explicit OriginIndex(const std::vector<GlyphPaint>& glyphs) {
+        std::size_t capacity = 16;
+        while (capacity < glyphs.size() * 2) capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+        next_.assign(glyphs.size(), NONE);
+        // Backwards, so that each chain comes out in painting order.
+        for (std::size_t i = glyphs.size(); i-- > 0;) {
+            Slot& slot = find(origin_key(glyphs[i].origin));
+            next_[i] = slot.first;
+            slot.first = static_cast<std::uint32_t>(i);
+        }
+    }
+
+    /// Calls `f(glyph_index)` for every glyph painted at `o`, in painting order.
+    template <typename F>
+    void for_each_at(CharOrigin o, const F& f) const {
+        for (std::uint32_t g = lookup(origin_key(o)); g != NONE; g = next_[g]) f(g);
+    }
+    bool contains(CharOrigin o) const { return lookup(origin_key(o)) != NONE; }
+
+private:
+    static constexpr std::uint32_t NONE = ~std::uint32_t{0};
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t first = NONE;  // NONE: the slot is free
+    };
+
+    std::size_t home(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask_;
+    }
+    Slot& find(std::uint64_t key) {
+        std::size_t h = home(key);
+        while (slots_[h].first != NONE && slots_[h].key != key) h = (h + 1) & mask_;
+        slots_[h].key = key;
+        return slots_[h];
+    }
+    std::uint32_t lookup(std::uint64_t key) const {
+        for (std::size_t h = home(key);; h = (h + 1) & mask_) {
+            const Slot& s = slots_[h];
+            if (s.first == NONE) return NONE;
+            if (s.key == key) return s.first;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::vector<std::uint32_t> next_;  // per glyph: the next glyph at its origin
+};
+
 struct SpanJudgement {
     bool judged = false;           // at least one glyph of the span was found
     std::optional<Verdict> hidden; // set when every glyph is hidden
@@ -191,11 +244,7 @@ struct SpanJudgement {
 class Judge {
 public:
     explicit Judge(const VisibilityInput& in)
-        : in_(in), paint_(*in.paint), grid_(paint_.paints, in.page_box) {
-        by_origin_.reserve(paint_.glyphs.size());
-        for (std::size_t i = 0; i < paint_.glyphs.size(); ++i)
-            by_origin_.push_back(OriginEntry{origin_key(paint_.glyphs[i].origin), static_cast<std::uint32_t>(i)});
-        std::sort(by_origin_.begin(), by_origin_.end());
+        : in_(in), paint_(*in.paint), grid_(paint_.paints, in.page_box), by_origin_(paint_.glyphs) {
         extracted_.assign(paint_.glyphs.size(), 0);
         for (const Paint& p : paint_.paints) {
             page_image_ = page_image_ || is_page_image(p);
@@ -220,7 +269,7 @@ public:
             g = end;
         }
     }
-    bool paints(CharOrigin o) const { return !at(origin_key(o)).empty(); }
+    bool paints(CharOrigin o) const { return by_origin_.contains(o); }
 
     SpanJudgement judge(const Span& span, const std::vector<CharOrigin>& origins) {
         SpanJudgement result;
@@ -233,21 +282,22 @@ public:
         for (std::size_t pos = 0; pos < span.text.size() && index < origins.size(); ++index) {
             const Utf8Char ch = decode_utf8_at(span.text, pos);
             pos += ch.length;
-            const std::span<const OriginEntry> here = at(origin_key(origins[index]));
-            for (const OriginEntry& e : here) extracted_[e.glyph] = 1;
-            if (here.empty() || !judged_character(ch.cp)) continue;
+            const bool judged = judged_character(ch.cp);
             // The same glyph may be painted more than once (fill and clip,
             // fake bold): it is as visible as its most visible painting.
             Verdict best = Verdict::invisible_mode;
             const GlyphPaint* best_glyph = nullptr;
-            for (const OriginEntry& e : here) {
-                const GlyphPaint& glyph = paint_.glyphs[e.glyph];
+            by_origin_.for_each_at(origins[index], [&](std::uint32_t g) {
+                extracted_[g] = 1;
+                if (!judged) return;
+                const GlyphPaint& glyph = paint_.glyphs[g];
                 const Verdict v = judge_glyph(glyph);
                 if (!best_glyph || v > best) {
                     best = v;
                     best_glyph = &glyph;
                 }
-            }
+            });
+            if (!best_glyph) continue;
             ++counts[static_cast<std::size_t>(best)];
             if (best == Verdict::visible) {
                 ink = have_ink ? union_of(ink, best_glyph->ink) : best_glyph->ink;
@@ -296,8 +346,8 @@ private:
             if (!judged_character(glyph.unicode)) continue;
             // Another painting at the same place may show the glyph.
             Verdict best = Verdict::invisible_mode;
-            for (const OriginEntry& e : at(origin_key(glyph.origin)))
-                best = std::max(best, judge_glyph(paint_.glyphs[e.glyph]));
+            by_origin_.for_each_at(glyph.origin,
+                                   [&](std::uint32_t g) { best = std::max(best, judge_glyph(paint_.glyphs[g])); });
             if (best == Verdict::visible) return;
             ++counts[static_cast<std::size_t>(best)];
             const Rect at{glyph.origin.x, glyph.origin.y, glyph.origin.x, glyph.origin.y};
@@ -368,20 +418,7 @@ private:
     const VisibilityInput& in_;
     const PagePaint& paint_;
     PaintGrid grid_;
-    struct OriginEntry {
-        std::uint64_t key;
-        std::uint32_t glyph;
-        bool operator<(const OriginEntry& o) const { return key < o.key || (key == o.key && glyph < o.glyph); }
-    };
-    // The glyphs painted at one origin, in painting order.
-    std::span<const OriginEntry> at(std::uint64_t key) const {
-        const auto first = std::lower_bound(by_origin_.begin(), by_origin_.end(), OriginEntry{key, 0});
-        auto last = first;
-        while (last != by_origin_.end() && last->key == key) ++last;
-        return {first, last};
-    }
-
-    std::vector<OriginEntry> by_origin_;  // sorted by origin
+    OriginIndex by_origin_;
     std::vector<std::uint8_t> extracted_; // per glyph: a character of the extraction lies on it
     bool page_image_ = false;
     std::size_t last_cover_ = 0;  // one past the order of the last opaque, exact paint
@@ -432,16 +469,18 @@ double contrast_ratio(const RgbColor& a, const RgbColor& b) {
 std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
     std::vector<VisibilityRecord> records;
     if (!in.blocks || !in.origins || !in.paint || !in.paint->complete) return records;
-    std::set<std::string, std::less<>> reported;
-    if (in.reported_texts) reported.insert(in.reported_texts->begin(), in.reported_texts->end());
+    // What this stage reported itself; few texts, as hidden text is rare.
+    std::vector<std::string> reported;
 
     // A line of a longer text an earlier finding named (a form field's value,
     // an annotation's note) counts as reported too.
     const auto already_reported = [&](std::string_view text) {
-        if (reported.count(text)) return true;
-        if (text.size() < 8 || !in.reported_texts) return false;
-        for (const std::string& earlier : *in.reported_texts)
-            if (earlier.find(text) != std::string::npos) return true;
+        if (std::find(reported.begin(), reported.end(), text) != reported.end()) return true;
+        if (!in.reported_texts) return false;
+        for (const std::string& earlier : *in.reported_texts) {
+            if (earlier == text) return true;
+            if (text.size() >= 8 && earlier.find(text) != std::string::npos) return true;
+        }
         return false;
     };
     const auto found_by_scanner = [&](std::string_view text) {
@@ -458,14 +497,18 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
 
     Judge judge(in);
     bool scan_text = false;
-    std::set<std::pair<std::string, std::array<double, 4>>> visible_spans;
+    // The spans shown plainly, by text and box, when findings may be contradicted.
+    using ShownSpan = std::pair<std::string_view, std::array<double, 4>>;
+    const bool may_contradict = in.span_findings && !in.span_findings->empty();
+    std::vector<ShownSpan> visible_spans;
     for_each_span(*in.blocks, *in.origins, [&](const Span& span, const std::vector<CharOrigin>& origins) {
         const std::string_view text = trim(span.text);
         if (exempt(text)) return;
         const SpanJudgement j = judge.judge(span, origins);
-        if (j.plainly_visible) {
+        // (A box with NaN in it would break the sorted look-up; no finding matches it.)
+        if (j.plainly_visible && may_contradict && span.bbox.is_finite()) {
             const Rect& b = span.bbox;
-            visible_spans.emplace(std::string(text), std::array<double, 4>{b.x0, b.y0, b.x1, b.y1});
+            visible_spans.emplace_back(text, std::array<double, 4>{b.x0, b.y0, b.x1, b.y1});
         }
         if (!j.hidden) return;
         if (*j.hidden == Verdict::invisible_mode && judge.page_image()) {
@@ -473,7 +516,7 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
             return;
         }
         if (already_reported(text) || (*j.hidden == Verdict::invisible_mode && found_by_scanner(text))) return;
-        reported.emplace(text);
+        reported.emplace_back(text);
         const VerdictInfo& info = VERDICTS[static_cast<std::size_t>(*j.hidden)];
         std::string detail = text_line(text);
         if (*j.hidden == Verdict::low_contrast) detail += " (kontrast " + format_fixed2(j.contrast) + ":1)";
@@ -488,7 +531,7 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
             scan_text = true;
             return;
         }
-        reported.emplace(text);
+        reported.emplace_back(text);
         const VerdictInfo& info = VERDICTS[static_cast<std::size_t>(verdict)];
         records.push_back(VisibilityRecord{false, info.kind, info.head, {text_line(text)}, std::string(text), box});
     });
@@ -508,20 +551,22 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
                               ++judged;
                           }
                           if (judged < MIN_HIDDEN_CHARACTERS) return;
-                          reported.emplace(text);
+                          reported.emplace_back(text);
                           records.push_back(VisibilityRecord{false, KIND_SWITCHED_OFF_LAYER,
                                                              "[!] Nalezen skrytý text (ve vypnuté vrstvě):",
                                                              {text_line(text)}, std::string(text), span.bbox});
                       });
     }
 
-    if (in.span_findings && !in.span_findings->empty()) {
+    if (may_contradict) {
+        std::sort(visible_spans.begin(), visible_spans.end());
         int contradicted = 0;
         std::vector<Rect> shown;
         for (const SpanFindingRef& f : *in.span_findings) {
             if (!contradictable(f.kind)) continue;
             const Rect& b = f.rect;
-            if (!visible_spans.count({f.text, {b.x0, b.y0, b.x1, b.y1}})) continue;
+            const ShownSpan key{f.text, {b.x0, b.y0, b.x1, b.y1}};
+            if (!std::binary_search(visible_spans.begin(), visible_spans.end(), key)) continue;
             ++contradicted;
             if (shown.empty() || !(shown.back() == b)) shown.push_back(b);
         }
