@@ -130,6 +130,7 @@ void report_embedded_files(const mu::Document& doc, FindingSink& sink) {
     heading.gap_before = true;
     heading.head = "INFO: Dokument obsahuje vložené soubory:";
     sink.record(heading);
+    sink.checkpoint();  // reading the files' contents may take long
 
     // Contents are shown only when the listing completed and file 0 can be read.
     std::optional<std::string> first_content;
@@ -166,6 +167,7 @@ void report_embedded_files(const mu::Document& doc, FindingSink& sink) {
             }
         }
         sink.record(entry);
+        sink.checkpoint();
     }
 }
 
@@ -230,10 +232,12 @@ void detect_pdf_actions(const mu::Document& doc, FindingSink& sink) {
     notice.head = "INFO: Dokument obsahuje PDF akce / JavaScript / odkazy, které si zaslouží pozornost:";
     for (const auto& [num, finding] : findings) notice.details.push_back(format_action_line(num, finding));
     sink.record(notice);
+    sink.checkpoint();
 }
 
 void analyze_metadata_and_embedded(const mu::Document& doc, FindingSink& sink) {
     report_metadata(doc, sink);
+    sink.checkpoint();
     report_embedded_files(doc, sink);
 }
 

@@ -157,6 +157,7 @@ public:
     void document_started(std::string_view file_name) override { sink_.document_started(file_name); }
     void page_started(int page_num) override { sink_.page_started(page_num); }
     void document_finished(bool found) override { sink_.document_finished(found); }
+    void checkpoint() override { sink_.checkpoint(); }
     void record(const Finding& finding) override {
         sink_.record(finding);
         if (!finding.is_finding()) return;
@@ -245,6 +246,7 @@ bool analyze_page(const mu::Document& doc, const mu::Page& page, int page_num,
     found |= report_annotation_notes(page, page_num, sink);
     found |= report_form_values(page, page_num, sink);
 
+    sink.checkpoint();  // the page's content is read once more, by its syntax
     const mu::PageSyntaxReader syntax(doc, page);
     const std::vector<AlphaSuspect> suspects = detect_low_alpha_extgstate(syntax);
     if (!suspects.empty()) {
@@ -263,6 +265,7 @@ bool analyze_page(const mu::Document& doc, const mu::Page& page, int page_num,
     sink.span_checks_running = true;
     found |= detect_invisible_spans(mu::to_rect(page_box), content.blocks, content.drawings, page_num, sink);
     sink.span_checks_running = false;
+    sink.checkpoint();  // the visibility stage may render parts of the page
     if (paint_buffer)
         found |= report_visibility(doc, page, page_num, content, page_box, has_layers, sink, out);
     return found;

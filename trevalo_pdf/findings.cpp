@@ -14,6 +14,10 @@ void SinkTee::page_started(int page_num) {
     for (FindingSink* sink : sinks_) sink->page_started(page_num);
 }
 
+void SinkTee::checkpoint() {
+    for (FindingSink* sink : sinks_) sink->checkpoint();
+}
+
 void SinkTee::record(const Finding& finding) {
     for (FindingSink* sink : sinks_) sink->record(finding);
 }

@@ -58,6 +58,9 @@ public:
     virtual void record(const Finding& finding) = 0;
     /// Every page was looked at; `found` tells whether any finding was made.
     virtual void document_finished(bool found) = 0;
+    /// Long work follows (reading a page, rendering it): what was handed over
+    /// so far should reach its reader now, in case the run never returns.
+    virtual void checkpoint() {}
 };
 
 /// Hands every call on to several sinks, in order.
@@ -69,6 +72,7 @@ public:
     void page_started(int page_num) override;
     void record(const Finding& finding) override;
     void document_finished(bool found) override;
+    void checkpoint() override;
 
 private:
     std::vector<FindingSink*> sinks_;

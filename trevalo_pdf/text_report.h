@@ -1,7 +1,8 @@
 #pragma once
 // The Czech text report: the worker's standard output by default, one line
-// per message, each written and flushed as soon as its record arrives, so a
-// worker killed at its time limit has delivered everything it found.
+// per message, written as its record arrives and flushed at every page head
+// and checkpoint, so a worker killed at its time limit has delivered
+// everything it found before the work it was killed in.
 
 #include <ostream>
 #include <string_view>
@@ -20,6 +21,7 @@ public:
     void page_started(int page_num) override;
     void record(const Finding& finding) override;
     void document_finished(bool found) override;
+    void checkpoint() override;
 
 private:
     Report report_;

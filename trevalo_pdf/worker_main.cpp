@@ -162,12 +162,14 @@ int status_of(const std::optional<bool>& found) { return found.value_or(true) ? 
 
 int run_text_report(const WorkerArgs& args, std::chrono::steady_clock::time_point started) {
     TextReport report(std::cout);
-    if (!args.pictures_dir) return status_of(run_analysis(args, report, [](const char*, bool) {}));
+    // What the report holds is delivered also when the run fails.
+    const auto deliver = [&report](const char*, bool) { report.checkpoint(); };
+    if (!args.pictures_dir) return status_of(run_analysis(args, report, deliver));
     // The report is written as before; the collector keeps what the pictures
     // need and they are made once the report is complete.
     PictureMarkCollector marks;
     SinkTee sinks({&report, &marks});
-    const std::optional<bool> found = run_analysis(args, sinks, [](const char*, bool) {});
+    const std::optional<bool> found = run_analysis(args, sinks, deliver);
     if (found) write_pictures(args.pdf_path, marks, *args.pictures_dir, started);
     return status_of(found);
 }

@@ -44,6 +44,38 @@ TEST(TextReport, FindingsLeaveOutTheCleanLineAndEarlyErrorsStandAlone) {
     EXPECT_EQ(early.str(), "Chyba: Soubor 'x' neexistuje.\n");
 }
 
+// A stream buffer whose reader sees what was flushed, and only that.
+class FlushedBuffer : public std::stringbuf {
+public:
+    std::string delivered;
+
+protected:
+    int sync() override {
+        delivered = str();
+        return 0;
+    }
+};
+
+TEST(TextReport, LinesReachTheReaderAtPageHeadsCheckpointsAndTheEnd) {
+    FlushedBuffer buffer;
+    std::ostream out(&buffer);
+    TextReport report(out);
+    report.document_started("a.pdf");
+    const std::string head = "--- Definitivní analýza souboru (správná metoda): a.pdf ---\n";
+    EXPECT_EQ(buffer.delivered, head);
+
+    report.record(notice("INFO: jedna", {"    x"}));
+    EXPECT_EQ(buffer.delivered, head) << "a record alone is not flushed";
+    report.checkpoint();
+    EXPECT_EQ(buffer.delivered, head + "INFO: jedna\n    x\n");
+
+    report.page_started(1);
+    report.record(notice("INFO: dve", {}));
+    EXPECT_EQ(buffer.delivered, head + "INFO: jedna\n    x\n\n--- Analýza strany 1 ---\n");
+    report.document_finished(true);
+    EXPECT_EQ(buffer.delivered, buffer.str());
+}
+
 TEST(SinkTee, HandsEveryCallToEverySinkInOrder) {
     testing_support::CollectingSink a;
     testing_support::CollectingSink b;
@@ -51,8 +83,10 @@ TEST(SinkTee, HandsEveryCallToEverySinkInOrder) {
     tee.document_started("d.pdf");
     tee.page_started(3);
     tee.record(notice("INFO: x", {}));
+    tee.checkpoint();
     tee.document_finished(true);
     for (const auto* sink : {&a, &b}) {
+        EXPECT_EQ(sink->checkpoints, 1);
         EXPECT_EQ(sink->file_name, "d.pdf");
         EXPECT_EQ(sink->pages, std::vector<int>{3});
         ASSERT_EQ(sink->records.size(), 1u);
