@@ -45,15 +45,31 @@ const char* font_name_without_subset(fz_context* ctx, fz_font* font) {
     return plus && plus - name == 6 ? plus + 1 : name;
 }
 
-int style_flags(fz_context* ctx, const fz_stext_line* line, const fz_stext_char* ch) {
-    int flags = 0;
+// What the span grouping and the character boxes need of a font.
+struct FontFacts {
+    int flags = 0;  // style flags of the font itself
+    float ascender = 0;
+    float descender = 0;
+    const char* name = nullptr;
+};
+
+FontFacts font_facts(fz_context* ctx, fz_font* font) {
+    FontFacts facts;
+    if (fz_font_is_italic(ctx, font)) facts.flags |= ITALIC;
+    if (fz_font_is_serif(ctx, font)) facts.flags |= SERIF;
+    if (fz_font_is_monospaced(ctx, font)) facts.flags |= MONOSPACED;
+    if (fz_font_is_bold(ctx, font)) facts.flags |= BOLD;
+    facts.ascender = fz_font_ascender(ctx, font);
+    facts.descender = fz_font_descender(ctx, font);
+    facts.name = font_name_without_subset(ctx, font);
+    return facts;
+}
+
+int style_flags(const fz_stext_line* line, const fz_stext_char* ch, const FontFacts& font) {
+    int flags = font.flags;
     if (line->wmode == 0 && line->dir.x == 1 && line->dir.y == 0 &&
         ch->origin.y < line->first_char->origin.y - ch->size * 0.1f)
         flags |= SUPERSCRIPT;
-    if (fz_font_is_italic(ctx, ch->font)) flags |= ITALIC;
-    if (fz_font_is_serif(ctx, ch->font)) flags |= SERIF;
-    if (fz_font_is_monospaced(ctx, ch->font)) flags |= MONOSPACED;
-    if (fz_font_is_bold(ctx, ch->font)) flags |= BOLD;
     return flags;
 }
 
@@ -62,14 +78,14 @@ int style_flags(fz_context* ctx, const fz_stext_line* line, const fz_stext_char*
 // from the font's ascender and descender scaled to the font size (such
 // fonts would otherwise give boxes far too low). Vertical lines keep the
 // quad but are at least one font size tall.
-fz_rect char_box(fz_context* ctx, const fz_stext_line* line, const fz_stext_char* ch) {
+fz_rect char_box(fz_context* ctx, const fz_stext_line* line, const fz_stext_char* ch, const FontFacts& font) {
     if (line->wmode != 0) {
         fz_rect r = fz_rect_from_quad(ch->quad);
         if (r.y1 < r.y0 + ch->size) r.y0 = r.y1 - ch->size;
         return r;
     }
-    float asc = fz_font_ascender(ctx, ch->font);
-    float desc = fz_font_descender(ctx, ch->font);
+    float asc = font.ascender;
+    float desc = font.descender;
     float height = asc - desc + FLT_EPSILON;
     if (height >= 1) return fz_rect_from_quad(ch->quad);
     if (asc < 1e-3f) {  // no usable ascender (e.g. glyph-less OCR fonts)
@@ -119,10 +135,16 @@ fz_rect char_box(fz_context* ctx, const fz_stext_line* line, const fz_stext_char
 void describe_chars(fz_context* ctx, const fz_stext_line* line, CharInfo* out) {
     guarded_call(ctx, [&] {
         CharInfo* next = out;
+        fz_font* font = nullptr;  // the characters of a line mostly share one font
+        FontFacts facts;
         for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next, ++next) {
-            next->box = char_box(ctx, line, ch);
-            next->flags = style_flags(ctx, line, ch);
-            next->font_name = font_name_without_subset(ctx, ch->font);
+            if (ch->font != font) {
+                font = ch->font;
+                facts = font_facts(ctx, font);
+            }
+            next->box = char_box(ctx, line, ch, facts);
+            next->flags = style_flags(line, ch, facts);
+            next->font_name = facts.name;
         }
     });
 }

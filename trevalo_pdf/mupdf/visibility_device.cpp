@@ -353,19 +353,24 @@ void record_text(fz_context* ctx, Recorder* r, const fz_text* text, fz_matrix ct
     const std::uint32_t index = static_cast<std::uint32_t>(r->page.texts.size() - 1);
     for (const fz_text_span* span = text->head; span; span = span->next) {
         Rect last_ink{};
+        // The glyphs of a span differ only in their pen position.
+        fz_matrix tm = span->trm;
+        tm.e = tm.f = 0;
+        fz_matrix trm = fz_concat(tm, ctm);
+        const float across = std::hypot(trm.a, trm.b);
+        const float up = std::hypot(trm.c, trm.d);
+        const float em = std::max(across, up);
+        const float squeeze = em > 0 ? std::min(across, up) / em : 0;
         for (int i = 0; i < span->len; ++i, ++out) {
             const fz_text_item& item = span->items[i];
-            fz_matrix tm = span->trm;
-            tm.e = item.x;
-            tm.f = item.y;
-            const fz_matrix trm = fz_concat(tm, ctm);
+            // As fz_concat places the pen, so the origin equals the extraction's bit for bit.
+            trm.e = item.x * ctm.a + item.y * ctm.c + ctm.e;
+            trm.f = item.x * ctm.b + item.y * ctm.d + ctm.f;
             out->origin = CharOrigin{trm.e, trm.f};
             out->unicode = item.ucs >= 0 ? static_cast<char32_t>(item.ucs) : 0;
             out->text = index;
-            const float across = std::hypot(trm.a, trm.b);
-            const float up = std::hypot(trm.c, trm.d);
-            out->em = std::max(across, up);
-            out->squeeze = out->em > 0 ? std::min(across, up) / out->em : 0;
+            out->em = em;
+            out->squeeze = squeeze;
             // A character without a glyph of its own (one glyph giving
             // several characters) shares the previous glyph's ink.
             if (item.gid >= 0) last_ink = rect_of(fz_bound_glyph(ctx, span->font, item.gid, trm));
