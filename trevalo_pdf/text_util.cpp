@@ -122,6 +122,14 @@ std::string_view trim_start(std::string_view text) {
 
 std::string_view trim(std::string_view text) {
     text = trim_start(text);
+    // An ASCII byte is always a character of its own (no sequence, valid or
+    // not, takes one in), so the end is trimmed backwards while it is ASCII.
+    while (!text.empty()) {
+        const auto last = static_cast<unsigned char>(text.back());
+        if (last >= 0x80) break;
+        if (!is_white_space(last)) return text;
+        text.remove_suffix(1);
+    }
     std::size_t end = 0;  // end of the last character that is not white space
     std::size_t pos = 0;
     while (pos < text.size()) {

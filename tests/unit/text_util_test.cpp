@@ -21,6 +21,11 @@ TEST(TextUtil, TrimRemovesUnicodeWhiteSpaceAtBothEnds) {
     EXPECT_TRUE(is_blank(" \r\n\xE2\x80\xA8"));
     EXPECT_FALSE(is_blank("\xEF\xBB\xBF"));
     EXPECT_EQ(trim("\xFF "), "\xFF");  // an invalid byte is kept as a character
+    // Trailing ASCII and non-ASCII white space mixed, and a cut-off sequence before a space.
+    EXPECT_EQ(trim("a\xE3\x80\x80 \t"), "a");
+    EXPECT_EQ(trim("a \xC2\xA0\n"), "a");
+    EXPECT_EQ(trim("ab\xC3 "), "ab\xC3");
+    EXPECT_EQ(trim("\xC3\xA1  "), "\xC3\xA1");
 }
 
 TEST(TextUtil, SplitLinesFollowsTheBoundaryTable) {
