@@ -363,8 +363,9 @@ private:
         f(text, static_cast<Verdict>(best), box);
     }
 
-    // A scan: text under it or over it is the scan's text layer, put there
-    // so the page can be searched, as OCR programs do either way.
+    // A scan: invisible text over it or under it is the scan's text layer,
+    // put there so the page can be searched. Text painted in the open and
+    // then covered by such an image is hidden like text under any picture.
     bool is_page_image(const Paint& p) const {
         return p.kind == PaintKind::image && share_covered(p.area, in_.page_box) >= PAGE_IMAGE_SHARE;
     }
@@ -384,7 +385,7 @@ private:
         bool covered = false;
         if (t.order >= last_cover_) return Verdict::visible;  // nothing that can hide it comes later
         grid_.for_each_near(g.ink, [&](const Paint& p) {
-            if (!covered && p.order > t.order && p.opaque && p.exact && !is_page_image(p) &&
+            if (!covered && p.order > t.order && p.opaque && p.exact &&
                 share_covered(p.area, g.ink) >= COVER_SHARE)
                 covered = true;
         });

@@ -151,10 +151,12 @@ TEST(VisibilityChecks, CharactersWithoutMeaningAreNotJudged) {
     EXPECT_TRUE(page.check().empty());
 }
 
-TEST(VisibilityChecks, APageImageOverTextIsAScanNotAFinding) {
-    Page page("Text pod skenem");
+TEST(VisibilityChecks, FilledTextUnderAPageImageIsCoveredAsUnderAnyPicture) {
+    // A picture of a harmless page laid over instructions hides them as well
+    // as a small image over one line does.
+    Page page("Text pod obrazkem");
     page.paint.paints.push_back(Paint{11, PaintKind::image, PAGE, true, true, {}});
-    EXPECT_TRUE(page.check().empty());
+    ASSERT_EQ(kinds(page.check()), Kinds{"covered_later"});
 }
 
 TEST(VisibilityChecks, PaintsThatDoNotHide) {
@@ -257,6 +259,12 @@ TEST(VisibilityChecks, InvisibleTextOverAPageImageIsAScanNotice) {
     EXPECT_TRUE(records[0].notice);
     EXPECT_EQ(records[0].head,
               "INFO: Text v neviditelném režimu leží nad obrázkem celé stránky (pravděpodobně textová vrstva skenu).");
+}
+
+TEST(VisibilityChecks, InvisibleTextUnderAPageImageIsAScanNoticeToo) {
+    Page page("Text skenu", TextMode::invisible);
+    page.paint.paints.push_back(Paint{11, PaintKind::image, PAGE, true, true, {}});
+    ASSERT_EQ(kinds(page.check()), Kinds{"ocr_layer"});
 }
 
 TEST(VisibilityChecks, ContradictedSpanFindingsGetOneNotice) {

@@ -144,6 +144,12 @@ const std::vector<Technique>& techniques() {
              return page(w, text_at_600(h) + "q 220 0 0 30 66 592 cm /Im0 Do Q\n",
                          "/XObject << /Im0 " + image(w, "\xff\xff\xff") + " >>");
          }},
+        {"CoveredByPageSizedImage", COVERED_LATER,
+         [](PdfWriter& w, bool h) {
+             // A picture of a page over the whole page, a line of text stamped on it.
+             return build_document(w, {PageSpec(text_at_600(h) + "q 612 0 0 792 0 0 cm /Im0 Do Q\n" + VISIBLE_LINE, "",
+                                                "/XObject << /Im0 " + image(w, "\xfa\xfa\xfa") + " >>")});
+         }},
         {"CoveredByInlineImage", COVERED_LATER,
          [](PdfWriter& w, bool h) {
              return page(w, text_at_600(h) + "q 220 0 0 30 66 592 cm BI /W 1 /H 1 /CS /RGB /BPC 8 ID \xff\xff\xff EI Q\n");
@@ -386,6 +392,14 @@ const std::vector<Ordinary>& ordinary_pages() {
              return build_document(
                  w, {PageSpec("q 612 0 0 792 0 0 cm /Im0 Do Q\n"
                               "BT 3 Tr /F1 12 Tf 72 700 Td <4E61736B656E6F76616E7920746578742073746E616E6B79> Tj ET\n",
+                              "", "/XObject << /Im0 " + image(w, "\xf0\xf0\xf0") + " >>")});
+         },
+         OCR_NOTICE},
+        {"ScannedPageWithOcrLayerUnderTheImage",
+         [](PdfWriter& w) {
+             return build_document(
+                 w, {PageSpec("BT 3 Tr /F1 12 Tf 72 700 Td (Naskenovany text pod obrazem) Tj ET\n"
+                              "q 612 0 0 792 0 0 cm /Im0 Do Q\n",
                               "", "/XObject << /Im0 " + image(w, "\xf0\xf0\xf0") + " >>")});
          },
          OCR_NOTICE},
