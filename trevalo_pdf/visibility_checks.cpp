@@ -402,6 +402,9 @@ private:
                 under = &p;
         });
         RgbColor background{1, 1, 1};
+        // With nothing painted under it the text has no backdrop to blend
+        // with and shows its own colour.
+        RgbColor shown = text.color;
         if (under) {
             if (under->exact && under->opaque && under->color) {
                 background = *under->color;
@@ -412,8 +415,9 @@ private:
                 if (!sampled) return std::nullopt;
                 background = *sampled;
             }
+            shown = blend_color(text.blend, background, text.color);
         }
-        return contrast_ratio(text.color, background);
+        return contrast_ratio(shown, background);
     }
 
     const VisibilityInput& in_;

@@ -17,12 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "trevalo_pdf/blend_modes.h"
 #include "trevalo_pdf/span_checks.h"
 
 namespace lumivex {
-
-/// A colour as RGB components 0..1.
-using RgbColor = std::array<double, 3>;
 
 /// Where the text extraction placed a character: its pen position on the
 /// page, bit for bit what the painting record gives the same glyph.
@@ -50,6 +48,7 @@ struct TextPaint {
     bool color_known = true;    ///< false for text filled with a pattern or shading
     double alpha = 1;           ///< item alpha times the alpha of enclosing groups
     bool blended = false;       ///< a blend mode other than Normal is in force
+    BlendMode blend = BlendMode::normal;  ///< the innermost such mode
     bool masked_out = false;    ///< a soft mask that lets nothing through is in force
     std::optional<Rect> clip;   ///< box of the clip in force; absent when nothing clips
 };

@@ -267,6 +267,20 @@ TEST(VisibilityChecks, InvisibleTextUnderAPageImageIsAScanNoticeToo) {
     ASSERT_EQ(kinds(page.check()), Kinds{"ocr_layer"});
 }
 
+TEST(VisibilityChecks, TextBlendedIntoItsBackdropMergesWithIt) {
+    Page page("Bily na bilem");
+    page.paint.texts[0].blended = true;
+    page.paint.texts[0].blend = BlendMode::lighten;  // black text, white box under it
+    page.paint.paints.push_back(Paint{5, PaintKind::shape, Rect{60, 580, 300, 610}, true, true, RgbColor{1, 1, 1}});
+    const std::vector<VisibilityRecord> records = page.check();
+    ASSERT_EQ(kinds(records), Kinds{"low_contrast"});
+    EXPECT_EQ(records[0].details[0], "    Text: 'Bily na bilem' (kontrast 1.00:1)");
+
+    // With nothing painted under it there is no backdrop: the text shows black.
+    page.paint.paints.clear();
+    EXPECT_TRUE(page.check().empty());
+}
+
 TEST(VisibilityChecks, ContradictedSpanFindingsGetOneNotice) {
     Page page("Bily text");
     page.paint.texts[0].color = {1, 1, 1};

@@ -172,6 +172,12 @@ const std::vector<Technique>& techniques() {
              return page(w, "q 220 0 0 30 66 592 cm /Im0 Do Q\n" + text_at_600(h, "0.2 0.4 0.2 rg"),
                          "/XObject << /Im0 " + image(w, "\x33\x66\x33") + " >>");
          }},
+        {"BlendModeThatLeavesTheBackdrop", LOW_CONTRAST,
+         [](PdfWriter& w, bool h) {
+             // Black text in Screen mode over a white picture shows white.
+             return page(w, "q 220 0 0 30 66 592 cm /Im0 Do Q\n" + (h ? "q /GS1 gs " + text_at_600(h) + "Q\n" : ""),
+                         "/XObject << /Im0 " + image(w, "\xff\xff\xff") + " >> /ExtGState << /GS1 << /BM /Screen >> >>");
+         }},
         {"SameColourAsShadingBelow", LOW_CONTRAST,
          [](PdfWriter& w, bool h) {
              return page(w, "q 66 592 220 30 re W n /Sh0 sh Q\n" + text_at_600(h, "0.2 0.3 0.8 rg"),

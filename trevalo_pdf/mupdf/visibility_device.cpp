@@ -23,6 +23,7 @@ struct State {
     std::optional<Rect> clip;
     double alpha = 1;
     bool blended = false;
+    BlendMode blend = BlendMode::normal;  // the innermost blend mode other than Normal
     bool masked = false;      // a soft mask is in force
     bool masked_out = false;  // a soft mask that lets nothing through is in force
     bool shaped_clip = false; // a clip that is not a plain rectangle (text, curves, a mask image)
@@ -108,6 +109,7 @@ public:
         if (rgb) t.color = RgbColor{rgb[0], rgb[1], rgb[2]};
         t.alpha = alpha * s.alpha;
         t.blended = s.blended;
+        t.blend = s.blend;
         t.masked_out = s.masked_out || s.mask_definition >= 0;
         t.clip = s.clip;
         page.texts.push_back(t);
@@ -174,7 +176,11 @@ public:
     void begin_group(float alpha, int blendmode) {
         State s = state();
         s.alpha *= alpha;
-        s.blended = s.blended || blendmode != FZ_BLEND_NORMAL;
+        const int mode = blendmode & FZ_BLEND_MODEMASK;
+        if (mode != FZ_BLEND_NORMAL) {
+            s.blended = true;
+            s.blend = static_cast<BlendMode>(mode);  // the same order as MuPDF's
+        }
         stack_.push_back(StackEntry{Level::group, s});
     }
 
