@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "support/pdf_writer.h"
 #include "support/report_text.h"
 #include "support/run_program.h"
@@ -96,6 +98,16 @@ TEST_F(DriverReport, CountOfBillionsEndsWithOneFindingForTheMissingPages) {
                              failed_page(2, "cannot find page 2 in page tree") + missing_pages(3, 1410065407) +
                              SUSPICIOUS_END);
     }
+    // The JSON report, written at the end, is there and complete.
+    const RunResult json = run_worker({"--json", dir_.write("miliardy.pdf", pdf).string()});
+    EXPECT_EQ(json.status, 1);
+    const auto report = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << json.out;
+    EXPECT_EQ(report["complete"], true);
+    EXPECT_EQ(report["verdict"], "suspicious");
+    ASSERT_EQ(report["findings"].size(), 2u);
+    EXPECT_EQ(report["findings"][1]["kind"], "page_load_failed");
+    EXPECT_EQ(report["findings"][1]["page"], 3);
 }
 
 TEST_F(DriverReport, ShortRunsOfMissingPagesKeepTheLinesOfEachPage) {
