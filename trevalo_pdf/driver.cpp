@@ -1,8 +1,10 @@
 #include "trevalo_pdf/driver.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "trevalo_pdf/content_scanners.h"
 #include "trevalo_pdf/document_scanners.h"
@@ -271,6 +273,64 @@ bool analyze_page(const mu::Document& doc, const mu::Page& page, int page_num,
     return found;
 }
 
+// A page tree whose /Count claims far more pages than its kids hold has
+// every index past its real pages fail, two report lines each: with a /Count
+// of billions the report never ends. After a page fails, the indices before
+// the next one at which the page lookup can still find something can only
+// fail too; a run of more than this many is reported as one finding. Up to
+// this length the lines of each page, every one with MuPDF's own message,
+// take a few kilobytes and a moment, and stay as they are.
+constexpr int LONGEST_FAILING_RUN_PAGE_BY_PAGE = 100;
+
+// Where the page tree can still hold pages: walked the first time a page
+// fails, and again once MuPDF has rebuilt a damaged file, since the tree
+// then read may differ.
+class PageTreePlaces {
+public:
+    PageTreePlaces(const mu::Document& doc, int page_count) : doc_(doc), page_count_(page_count) {}
+
+    /// The first index after `index` at which a page may still load;
+    /// `page_count` when there is none, `index` + 1 when the tree could not
+    /// be walked.
+    int next_after(int index) {
+        if (!read_ || doc_.was_repaired() != read_repaired_) read();
+        if (!places_) return index + 1;
+        const auto next = std::upper_bound(places_->begin(), places_->end(), index);
+        return next == places_->end() ? page_count_ : *next;
+    }
+
+private:
+    void read() {
+        // The walk reads the tree's objects and may itself make MuPDF rebuild
+        // the file, which it does once at most: then the tree is read again.
+        bool repaired = false;
+        do {
+            repaired = doc_.was_repaired();
+            try {
+                places_ = doc_.page_tree_places(page_count_);
+            } catch (const PdfError&) {
+                places_.reset();
+            }
+        } while (doc_.was_repaired() != repaired);
+        read_ = true;
+        read_repaired_ = doc_.was_repaired();
+    }
+
+    const mu::Document& doc_;
+    int page_count_;
+    bool read_ = false;
+    bool read_repaired_ = false;
+    std::optional<std::vector<int>> places_;
+};
+
+// The pages `first` to `last` (from 1), which the page tree has no page for.
+Finding missing_pages_finding(int first, int last) {
+    return page_finding("page_load_failed", first,
+                        "[!] Upozornění: Strany " + std::to_string(first) + "–" + std::to_string(last) +
+                            " se nepodařilo načíst (strom stránek dokumentu pro ně žádnou stranu neobsahuje). "
+                            "Označuji dokument jako podezřelý.");
+}
+
 }  // namespace
 
 bool analyze_pdf_the_correct_way(const std::string& pdf_path, FindingSink& sink,
@@ -329,6 +389,7 @@ bool analyze_pdf_the_correct_way(const std::string& pdf_path, FindingSink& sink,
     PagePaint paint_buffer;
 
     const int page_count = doc.count_pages();
+    PageTreePlaces tree_places(doc, page_count);
     for (int index = 0; index < page_count; ++index) {
         const int page_num = index + 1;
         sink.page_started(page_num);
@@ -341,6 +402,15 @@ bool analyze_pdf_the_correct_way(const std::string& pdf_path, FindingSink& sink,
                                      "[!] Upozornění: Stranu " + std::to_string(page_num) +
                                          " se nepodařilo načíst (" + e.what() +
                                          "). Označuji dokument jako podezřelý."));
+            // Indices index + 1 .. next - 1 can only fail: one finding for
+            // all of them, and the loop goes on at `next`.
+            if (page_count - page_num > LONGEST_FAILING_RUN_PAGE_BY_PAGE) {
+                const int next = tree_places.next_after(index);
+                if (next - page_num > LONGEST_FAILING_RUN_PAGE_BY_PAGE) {
+                    sink.record(missing_pages_finding(page_num + 1, next));
+                    index = next - 1;
+                }
+            }
             continue;
         }
         hidden_text_found |= analyze_page(doc, *page, page_num, hidden_layers_xref, has_layers,

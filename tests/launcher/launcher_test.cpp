@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "launcher/fake_worker_texts.h"
+#include "support/pdf_writer.h"
 #include "trevalo_pdf/launcher.h"
 
 namespace lumivex {
@@ -499,6 +500,27 @@ TEST(RealWorker, PathWithBlanksAndCzechLettersArrivesUnchanged) {
     EXPECT_EQ(result.stdout, "Chyba: Soubor '" + path + "' neexistuje.\n");
     EXPECT_EQ(result.stderr, "");
     EXPECT_EQ(compose_console_text(result, 10), result.stdout + "\n" + exit_line(1) + "\n");
+}
+
+TEST(RealWorker, PageCountOfBillionsGivesAShortCompleteReport) {
+    // One page under a root whose /Count MuPDF reads as 1410065407.
+    test::PdfWriter writer;
+    const int pages = writer.reserve();
+    const int page = writer.add("<< /Type /Page /Parent " + test::ref(pages) + " /MediaBox [0 0 200 200] >>");
+    writer.set(pages, "<< /Type /Pages /Kids [" + test::ref(page) + "] /Count 9999999999 >>");
+    const test::TempDir dir;
+    const std::string path =
+        dir.write("miliardy.pdf", writer.build(writer.add("<< /Type /Catalog /Pages " + test::ref(pages) + " >>")))
+            .string();
+    const WorkerResult result = analyze_pdf_in_subprocess(path, 10, 512, LUMIVEX_EXE);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_FALSE(result.stdout_truncated);
+    const std::string end = "[!] Upozornění: Strany 3–1410065407 se nepodařilo načíst (strom stránek dokumentu pro ně "
+                            "žádnou stranu neobsahuje). Označuji dokument jako podezřelý.\n\n--------------------\n";
+    ASSERT_GE(result.stdout.size(), end.size());
+    EXPECT_EQ(result.stdout.substr(result.stdout.size() - end.size()), end);
+    EXPECT_LT(result.stdout.size(), 1000u);
 }
 
 }  // namespace

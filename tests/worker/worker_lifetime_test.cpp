@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -27,12 +28,18 @@ using namespace std::chrono_literals;
 
 // A page tree that claims two billion pages and has one: the worker tries
 // page after page for far longer than any limit.
+// A document of 2^31 - 1 pages that all load: every node of its page tree
+// holds its one kid twice, 31 levels down to a single page object.
 std::string endless_document() {
     PdfWriter writer;
-    const int pages = writer.reserve();
-    const int page = writer.add("<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 200 200] >>");
-    writer.set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 2000000000 >>");
-    return writer.build(writer.add("<< /Type /Catalog /Pages " + ref(pages) + " >>"));
+    int node = writer.add("<< /Type /Page /MediaBox [0 0 200 200] >>");
+    long long count = 1;
+    for (int level = 0; level < 31; ++level) {
+        count *= 2;
+        const std::string claimed = std::to_string(std::min(count, 2147483647LL));
+        node = writer.add("<< /Type /Pages /Kids [" + ref(node) + " " + ref(node) + "] /Count " + claimed + " >>");
+    }
+    return writer.build(writer.add("<< /Type /Catalog /Pages " + ref(node) + " >>"));
 }
 
 // The limits line of /proc/PID/limits that begins with `name`; empty while

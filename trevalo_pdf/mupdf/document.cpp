@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -28,6 +29,97 @@ std::string take_buffer(fz_context* ctx, fz_buffer* buffer) {
 // time of a scan over very many objects. Larger files are read as a stream so
 // that they do not take that much of the worker's address space.
 constexpr off_t LARGEST_MAPPED_FILE = off_t{256} << 20;
+
+// How MuPDF's page lookup (pdf_lookup_page_loc) finds page `n`: starting at
+// /Root /Pages with n pages still to skip, it goes through the node's /Kids
+// in order. A kid that is an inner node (its /Type is /Pages, or it has no
+// /Type but /Kids and no /MediaBox) is entered when fewer pages remain to
+// skip than its /Count, and otherwise its /Count is skipped; the lookup never
+// comes back out of a node it entered. Any other kid is taken for a page: it
+// is the one found when nothing remains to skip, and otherwise counts one.
+// The lookup fails at a node without kids, at a node it already entered on
+// the way down, and when a node's kids run out.
+//
+// PlaceWalk follows every way down the lookup could take and notes the index
+// each kid taken for a page would be found at. It only narrows by what the
+// lookup demands of every index it finds (the kid's place, the /Count of each
+// node entered), so it may note more places than there are, never fewer.
+
+// Trees walked further than this are left alone: the walk would take longer
+// than the pages it could spare.
+constexpr long long MOST_KIDS_WALKED = 1'000'000;
+constexpr int DEEPEST_NODE_WALKED = 256;
+
+struct NodeKids {
+    int number;  // object number of the node, 0 for a direct object
+    pdf_obj* kids;
+    int length;
+};
+
+struct KidShape {
+    int inner;  // the lookup enters it rather than taking it for a page
+    int count;  // its /Count, read as the lookup reads it
+};
+
+NodeKids node_kids(fz_context* ctx, pdf_obj* node) {
+    return guarded_call(ctx, [&] {
+        pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+        return NodeKids{pdf_to_num(ctx, node), kids, pdf_array_len(ctx, kids)};
+    });
+}
+
+pdf_obj* kid_at(fz_context* ctx, pdf_obj* kids, int i) {
+    return guarded_call(ctx, [&] { return pdf_array_get(ctx, kids, i); });
+}
+
+KidShape kid_shape(fz_context* ctx, pdf_obj* kid) {
+    return guarded_call(ctx, [&] {
+        pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+        const int inner = type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
+                               : pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+        return KidShape{inner, inner ? pdf_dict_get_int(ctx, kid, PDF_NAME(Count)) : 0};
+    });
+}
+
+class PlaceWalk {
+public:
+    explicit PlaceWalk(fz_context* ctx) : ctx_(ctx) {}
+
+    // Enters `node`, where the lookup arrives for the indices from `first`
+    // up to (not including) `end`, as index `first` + the pages still to
+    // skip. False when the walk gave up.
+    bool enter(pdf_obj* node, long long first, long long end, int depth) {
+        if (depth > DEEPEST_NODE_WALKED) return false;
+        const NodeKids here = node_kids(ctx_, node);
+        if (here.length == 0) return true;
+        if (here.number > 0 && std::find(path_.begin(), path_.end(), here.number) != path_.end()) return true;
+        path_.push_back(here.number);
+        long long place = first;
+        for (int i = 0; i < here.length; ++i) {
+            if (++kids_walked_ > MOST_KIDS_WALKED) return false;
+            pdf_obj* kid = kid_at(ctx_, here.kids, i);
+            const KidShape shape = kid_shape(ctx_, kid);
+            if (!shape.inner) {
+                if (place >= 0 && place < end) places.push_back(static_cast<int>(place));
+                ++place;
+                continue;
+            }
+            // A /Count may be negative: the places after the kid then move back.
+            const long long kid_end = std::min(end, place + shape.count);
+            if (kid_end > std::max(place, 0LL) && !enter(kid, place, kid_end, depth + 1)) return false;
+            place += shape.count;
+        }
+        path_.pop_back();
+        return true;
+    }
+
+    std::vector<int> places;
+
+private:
+    fz_context* ctx_;
+    std::vector<int> path_;  // object numbers of the nodes entered on the way down
+    long long kids_walked_ = 0;
+};
 
 }  // namespace
 
@@ -105,6 +197,25 @@ int Document::count_pages() const {
 
 Page Document::load_page(int index) const {
     return Page(ctx_, guarded_call(ctx_, [&] { return fz_load_page(ctx_, doc_.get(), index); }));
+}
+
+std::optional<std::vector<int>> Document::page_tree_places(int page_count) const {
+    if (!pdf_) return std::nullopt;
+    // With a linearized file read as it arrives, or with the page tree's map
+    // loaded, MuPDF finds pages without the lookup.
+    if (pdf_->file_reading_linearly || pdf_->linear_page_count != 0 || pdf_->fwd_page_map) return std::nullopt;
+    pdf_obj* root =
+        guarded_call(ctx_, [&] { return pdf_dict_getp(ctx_, pdf_trailer(ctx_, pdf_), "Root/Pages"); });
+    PlaceWalk walk(ctx_);
+    if (root && !walk.enter(root, 0, page_count, 0)) return std::nullopt;
+    std::sort(walk.places.begin(), walk.places.end());
+    walk.places.erase(std::unique(walk.places.begin(), walk.places.end()), walk.places.end());
+    return std::move(walk.places);
+}
+
+bool Document::was_repaired() const {
+    if (!pdf_) return false;
+    return guarded_call(ctx_, [&] { return pdf_was_repaired(ctx_, pdf_); }) != 0;
 }
 
 int Document::xref_length() const {

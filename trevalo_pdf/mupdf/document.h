@@ -46,6 +46,17 @@ public:
     int count_pages() const;
     Page load_page(int index) const;
 
+    /// The page indices below `page_count` at which MuPDF's page lookup can
+    /// find something in the page tree, ascending: loading a page at any
+    /// other index below `page_count` fails. The list may hold indices whose
+    /// lookup still fails, but never leaves out one whose lookup succeeds.
+    /// Absent when the tree is too large or too deep to walk here, or MuPDF
+    /// finds pages some other way.
+    std::optional<std::vector<int>> page_tree_places(int page_count) const;
+    /// True once MuPDF has rebuilt the cross-reference table of a damaged
+    /// file (at most once per document); the page tree may differ after it.
+    bool was_repaired() const;
+
     /// Length of the cross-reference table; objects are 1 .. length - 1.
     int xref_length() const;
     /// Object `num` printed in PDF syntax: `tight` gives the compact form,
