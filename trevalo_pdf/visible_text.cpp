@@ -71,7 +71,7 @@ void HiddenSpanCollector::early_error(std::string_view message) { early_error_ =
 
 void HiddenSpanCollector::document_started(std::string_view) {}
 
-void HiddenSpanCollector::page_started(int) {}
+void HiddenSpanCollector::page_started(int page_num) { started_pages_.insert(page_num); }
 
 void HiddenSpanCollector::record(const Finding& finding) {
     if (!finding.shown_rects.empty()) {
@@ -126,11 +126,11 @@ std::string visible_document_text(const std::string& pdf_path, const HiddenSpanC
     const mu::Document doc = mu::Document::open(context, pdf_path);
     fz_context* ctx = context.get();
     std::string text;
-    const int page_count = doc.count_pages();
+    const int page_count = std::min(doc.count_pages(), hidden.last_page_looked_at());
     for (int index = 0; index < page_count; ++index) {
         const int page_num = index + 1;
         if (index > 0) text += '\f';
-        if (hidden.page_failed(page_num)) continue;
+        if (hidden.page_failed(page_num) || !hidden.page_looked_at(page_num)) continue;
         // The page is read exactly as the analysis read it, so the spans are
         // the ones its findings name.
         try {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,12 +46,18 @@ public:
     const std::vector<Finding>& page_findings(int page_num) const;
     /// True when the page's analysis could not load it.
     bool page_failed(int page_num) const;
+    /// True when the analysis looked at the page on its own; the pages of a
+    /// long run that the page tree has nothing for were reported together.
+    bool page_looked_at(int page_num) const { return started_pages_.count(page_num) > 0; }
+    /// The last page the analysis looked at on its own (0 before any).
+    int last_page_looked_at() const { return started_pages_.empty() ? 0 : *started_pages_.rbegin(); }
 
 private:
     std::optional<std::string> early_error_;
     bool found_ = false;
     std::map<int, std::vector<Finding>> findings_;
     std::map<int, bool> failed_pages_;
+    std::set<int> started_pages_;
 };
 
 /// The visible text of one page: per text block its lines, each the text of
@@ -60,8 +67,10 @@ private:
 std::string visible_page_text(const std::vector<TextBlock>& blocks, const std::vector<Finding>& page_findings);
 
 /// Opens `pdf_path` and writes every page's visible text, pages separated by
-/// a form feed. A page the analysis could not load, or whose text cannot be
-/// read now, gives no text. Throws PdfError when the document cannot be
+/// a form feed, up to the last page the analysis looked at on its own: a
+/// page tree that claims billions of pages it does not hold ends with its
+/// last real page, not with billions of empty ones. A page the analysis could
+/// not load, or whose text cannot be read now, gives no text. Throws PdfError when the document cannot be
 /// opened, OutOfMemory when memory runs out.
 std::string visible_document_text(const std::string& pdf_path, const HiddenSpanCollector& hidden);
 

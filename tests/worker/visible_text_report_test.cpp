@@ -118,5 +118,21 @@ TEST_F(VisibleText, CannotBeAskedTogetherWithJson) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST_F(VisibleText, EndsWithTheLastPageTheTreeHoldsWhenItClaimsBillions) {
+    // One real page under a root that claims 9999999999: the text is the
+    // page's and that of page 2, the first that failed on its own.
+    PdfWriter writer;
+    const int pages = writer.reserve();
+    const std::string page = ref(writer.add("<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 612 792] /Contents " +
+                                            ref(writer.add_stream("BT /F1 12 Tf 72 700 Td (Jedina strana) Tj ET")) +
+                                            " /Resources << /Font << /F1 " +
+                                            ref(writer.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")) +
+                                            " >> >> >>"));
+    writer.set(pages, "<< /Type /Pages /Kids [" + page + "] /Count 9999999999 >>");
+    const RunResult r = visible(writer.build(writer.add("<< /Type /Catalog /Pages " + ref(pages) + " >>")));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "Jedina strana\n\n\f");
+}
+
 }  // namespace
 }  // namespace lumivex::test
