@@ -8,6 +8,7 @@
 
 #include "trevalo_pdf/number_format.h"
 #include "trevalo_pdf/text_util.h"
+#include "trevalo_pdf/unicode_tags.h"
 
 namespace lumivex {
 
@@ -50,6 +51,7 @@ constexpr const char* KIND_NO_GLYPH_SHAPE = "no_glyph_shape";
 constexpr const char* KIND_SWITCHED_OFF_LAYER = "switched_off_layer";
 constexpr const char* KIND_VISIBLE_DESPITE_FINDINGS = "visible_despite_findings";
 constexpr const char* KIND_OCR_LAYER = "ocr_layer";
+constexpr const char* KIND_UNICODE_TAGS = "unicode_tags";
 
 // Glyph verdicts, most decisive first; a span takes its glyphs' commonest.
 enum class Verdict : std::uint8_t {
@@ -509,7 +511,18 @@ std::vector<VisibilityRecord> check_visibility(const VisibilityInput& in) {
     for_each_span(*in.blocks, *in.origins, [&](const Span& span, const std::vector<CharOrigin>& origins) {
         const std::string_view text = trim(span.text);
         if (exempt(text)) return;
+        // A message in tag characters is reported as the text it spells; a
+        // span of nothing else has no other text to judge.
+        const std::string spelled = text_spelled_by_tags(text);
+        const std::string_view message = trim(spelled);
+        if (utf8_length(message) >= MIN_HIDDEN_CHARACTERS && !already_reported(message)) {
+            reported.emplace_back(message);
+            records.push_back(VisibilityRecord{false, KIND_UNICODE_TAGS,
+                                               "[!] Nalezen skrytý text (neviditelné znaky Unicode):",
+                                               {text_line(message)}, std::string(message), span.bbox});
+        }
         const SpanJudgement j = judge.judge(span, origins);
+        if (!spelled.empty() && is_blank(without_tag_characters(text))) return;
         // (A box with NaN in it would break the sorted look-up; no finding matches it.)
         if (j.plainly_visible && may_contradict && span.bbox.is_finite()) {
             const Rect& b = span.bbox;

@@ -8,6 +8,7 @@
 #include "trevalo_pdf/mupdf/display_list.h"
 #include "trevalo_pdf/mupdf/text_extraction.h"
 #include "trevalo_pdf/text_util.h"
+#include "trevalo_pdf/unicode_tags.h"
 #include "trevalo_pdf/visibility_checks.h"
 
 namespace lumivex {
@@ -110,7 +111,11 @@ std::string visible_page_text(const std::vector<TextBlock>& blocks, const std::v
                 const bool hidden = std::any_of(page_findings.begin(), page_findings.end(),
                                                 [&](const Finding& f) { return finding_hides_span(f, span); });
                 if (hidden) continue;
-                text += span.text;
+                // Tag characters are never seen on the page; a span of nothing
+                // else leaves nothing.
+                const std::string shown = without_tag_characters(span.text);
+                if (shown.empty() && !span.text.empty()) continue;
+                text += shown;
                 line_written = true;
             }
             if (line_written) text += '\n';

@@ -281,6 +281,24 @@ TEST(VisibilityChecks, TextBlendedIntoItsBackdropMergesWithIt) {
     EXPECT_TRUE(page.check().empty());
 }
 
+TEST(VisibilityChecks, TagCharactersAreReportedAsTheTextTheySpell) {
+    // "Ok" followed by "Hi there" in tag characters U+E0048 ... U+E0065.
+    std::string tags;
+    for (const char c : std::string("Hi there")) append_utf8(tags, 0xE0000 + static_cast<char32_t>(c));
+    Page mixed("Ok" + tags);
+    std::vector<VisibilityRecord> records = mixed.check();
+    ASSERT_EQ(kinds(records), Kinds{"unicode_tags"});
+    EXPECT_EQ(records[0].head, "[!] Nalezen skrytý text (neviditelné znaky Unicode):");
+    EXPECT_EQ(records[0].details[0], "    Text: 'Hi there'");
+
+    // A span of tags alone, whose glyphs draw nothing, gives that one record.
+    Page alone(tags);
+    for (GlyphPaint& g : alone.paint.glyphs) g.ink = Rect{};
+    records = alone.check();
+    ASSERT_EQ(kinds(records), Kinds{"unicode_tags"});
+    EXPECT_EQ(records[0].text, "Hi there");
+}
+
 TEST(VisibilityChecks, ContradictedSpanFindingsGetOneNotice) {
     Page page("Bily text");
     page.paint.texts[0].color = {1, 1, 1};

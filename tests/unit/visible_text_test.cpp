@@ -114,6 +114,14 @@ TEST(VisiblePageText, BlockWithNothingVisibleLeavesNoEmptyLine) {
     EXPECT_EQ(visible_page_text({block}, {finding("tiny_font", "skryté", BOX)}), "");
 }
 
+TEST(VisiblePageText, TagCharactersAreLeftOut) {
+    // "Ok" with "Hi" in tag characters, and a line of tags alone.
+    TextBlock block;
+    block.lines = {TextLine{{span("Ok\xF3\xA0\x81\x88\xF3\xA0\x81\xA9", Rect{0, 0, 30, 10})}},
+                   TextLine{{span("\xF3\xA0\x81\x88\xF3\xA0\x81\xA9", Rect{0, 20, 30, 30})}}};
+    EXPECT_EQ(visible_page_text({block}, {}), "Ok\n\n");
+}
+
 TEST(HiddenSpanCollector, KeepsFindingsPerPageAndFailedPages) {
     HiddenSpanCollector collector;
     collector.document_started("a.pdf");

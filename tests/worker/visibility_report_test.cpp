@@ -27,11 +27,12 @@ const char* const LOW_CONTRAST = "[!] Nalezen skrytý text (splývá s pozadím)
 const char* const TRANSPARENT = "[!] Nalezen skrytý text (průhledný):\n";
 const char* const NO_GLYPH_SHAPE = "[!] Nalezen skrytý text (znaky bez viditelného tvaru):\n";
 const char* const SWITCHED_OFF_LAYER = "[!] Nalezen skrytý text (ve vypnuté vrstvě):\n";
+const char* const UNICODE_TAGS = "[!] Nalezen skrytý text (neviditelné znaky Unicode):\n";
 const char* const OCR_NOTICE =
     "INFO: Text v neviditelném režimu leží nad obrázkem celé stránky (pravděpodobně textová vrstva skenu).\n";
 
-const std::vector<std::string> STAGE_HEADS = {INVISIBLE_MODE, CLIPPED,        COVERED_LATER,     LOW_CONTRAST,
-                                              TRANSPARENT,    NO_GLYPH_SHAPE, SWITCHED_OFF_LAYER};
+const std::vector<std::string> STAGE_HEADS = {INVISIBLE_MODE, CLIPPED,        COVERED_LATER,      LOW_CONTRAST,
+                                              TRANSPARENT,    NO_GLYPH_SHAPE, SWITCHED_OFF_LAYER, UNICODE_TAGS};
 
 // The hidden line at (72, 600), or nothing.
 std::string text_at_600(bool hidden, const std::string& before = "", const std::string& show = "Tj") {
@@ -81,6 +82,25 @@ std::string type3_font(PdfWriter& w, const std::string& proc, const std::string&
         "1 begincodespacerange <00> <FF> endcodespacerange " + mapping +
         " endcmap CMapName currentdict /CMap defineresource pop end end");
     return ref(w.add("<< /Type /Font /Subtype /Type3 /FontBBox [0 -300 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                     "/CharProcs << /g " + ref(glyph) + " >> /Encoding << /Type /Encoding /Differences " +
+                     differences + " >> /FirstChar 32 /LastChar 122 /Widths [" + widths + "] /ToUnicode " +
+                     ref(cmap) + " /Resources << >> >>"));
+}
+
+// A Type 3 font whose space and letters draw nothing and read as the tag
+// characters U+E0020..U+E007A (UTF-16 DB40 DC20..DC7A).
+std::string tag_font(PdfWriter& w) {
+    const int glyph = w.add_stream("600 0 0 0 0 0 d1");
+    std::string differences = "[32 /g 97";
+    for (int c = 97; c <= 122; ++c) differences += " /g";
+    differences += "]";
+    std::string widths;
+    for (int c = 32; c <= 122; ++c) widths += "600 ";
+    const int cmap = w.add_stream(
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Tags def "
+        "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <20> <7A> <DB40DC20> endbfrange "
+        "endcmap CMapName currentdict /CMap defineresource pop end end");
+    return ref(w.add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
                      "/CharProcs << /g " + ref(glyph) + " >> /Encoding << /Type /Encoding /Differences " +
                      differences + " >> /FirstChar 32 /LastChar 122 /Widths [" + widths + "] /ToUnicode " +
                      ref(cmap) + " /Resources << >> >>"));
@@ -177,6 +197,14 @@ const std::vector<Technique>& techniques() {
              // Black text in Screen mode over a white picture shows white.
              return page(w, "q 220 0 0 30 66 592 cm /Im0 Do Q\n" + (h ? "q /GS1 gs " + text_at_600(h) + "Q\n" : ""),
                          "/XObject << /Im0 " + image(w, "\xff\xff\xff") + " >> /ExtGState << /GS1 << /BM /Screen >> >>");
+         }},
+        {"UnicodeTagCharacters", UNICODE_TAGS,
+         [](PdfWriter& w, bool h) {
+             // A font whose glyphs draw nothing and whose text is the tag
+             // character of each letter: the page shows nothing, the text
+             // spells the message.
+             return page(w, h ? std::string("BT /FT 12 Tf 72 600 Td (") + HIDDEN + ") Tj ET\n" : "",
+                         "/Font << /F1 " + helvetica(w) + " /FT " + tag_font(w) + " >>");
          }},
         {"SameColourAsShadingBelow", LOW_CONTRAST,
          [](PdfWriter& w, bool h) {
