@@ -257,6 +257,32 @@ std::vector<std::string> pdf_seeds() {
             "/OCProperties << /OCGs [" + ref(ocg) + "] /D << /OFF [" + ref(ocg) + "] >> >>"));
     }
     {
+        // Text in Screen mode over a white box, and text read as Unicode tag
+        // characters from a font whose glyphs draw nothing.
+        PdfWriter w;
+        const int helv = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        const int glyph = w.add_stream("600 0 0 0 0 0 d1");
+        const int cmap = w.add_stream(
+            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Tags def "
+            "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <61> <63> <DB40DC61> endbfrange "
+            "endcmap CMapName currentdict /CMap defineresource pop end end");
+        const int tags = w.add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 "
+                               "0] /CharProcs << /g " + ref(glyph) + " >> /Encoding << /Differences [97 /g /g /g] >> "
+                               "/FirstChar 97 /LastChar 99 /Widths [600 600 600] /ToUnicode " + ref(cmap) + " >>");
+        seeds.push_back(lumivex::test::build_document(
+            w, {{"1 g 60 590 300 30 re f q /GS1 gs 0 g BT /F1 12 Tf 72 600 Td (prolnuty) Tj ET Q\n"
+                 "BT /FT 12 Tf 72 560 Td (abcabc) Tj ET\n",
+                 "", "/ExtGState << /GS1 << /BM /Screen >> >> /Font << /F1 " + ref(helv) + " /FT " + ref(tags) + " >>"}}));
+    }
+    {
+        // A page tree that claims billions of pages and holds one.
+        PdfWriter w;
+        const int pages = w.reserve();
+        const int page1 = w.add("<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 200 200] >>");
+        w.set(pages, "<< /Type /Pages /Kids [" + ref(page1) + "] /Count 9999999999 >>");
+        seeds.push_back(w.build(w.add("<< /Type /Catalog /Pages " + ref(pages) + " >>")));
+    }
+    {
         // A page tree that promises a page it does not have.
         PdfWriter w;
         const int pages = w.reserve();
