@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/pdf_writer.h"
 #include "trevalo_scan/scan_inputs.h"
 
 namespace lumivex::scan {
@@ -20,29 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "lumivex-scan-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    std::string file(const std::string& relative) const {
-        const fs::path file = path_ / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << "%PDF-1.4\n";
-        return file.string();
-    }
+using test::TempDir;
 
-private:
-    fs::path path_;
-};
+/// Creates a file that begins like a PDF and returns its path.
+std::string pdf_file(const TempDir& dir, const std::string& relative) {
+    return dir.write(relative, "%PDF-1.4\n").string();
+}
 
 TEST(HasPdfExtension, AnyLetterCase) {
     for (const char* name : {"a.pdf", "a.PDF", "a.Pdf", "x.y.pDf"}) EXPECT_TRUE(has_pdf_extension(name)) << name;
@@ -52,11 +35,11 @@ TEST(HasPdfExtension, AnyLetterCase) {
 
 TEST(CollectPath, FolderGivesEveryPdfAtAnyDepthSorted) {
     const TempDir dir;
-    const std::string b = dir.file("b.PDF");
-    const std::string a = dir.file("a.pdf");
-    const std::string deep = dir.file("sub/deeper/c.Pdf");
-    dir.file("notes.txt");
-    dir.file("sub/readme.pdf.bak");
+    const std::string b = pdf_file(dir, "b.PDF");
+    const std::string a = pdf_file(dir, "a.pdf");
+    const std::string deep = pdf_file(dir, "sub/deeper/c.Pdf");
+    pdf_file(dir, "notes.txt");
+    pdf_file(dir, "sub/readme.pdf.bak");
     ScanInputs inputs;
     collect_path(dir.path().string(), inputs);
     EXPECT_EQ(inputs.files, (std::vector<std::string>{a, b, deep}));
@@ -65,7 +48,7 @@ TEST(CollectPath, FolderGivesEveryPdfAtAnyDepthSorted) {
 
 TEST(CollectPath, NamedFileIsTakenWhateverItsName) {
     const TempDir dir;
-    const std::string blob = dir.file("3f2a9c");
+    const std::string blob = pdf_file(dir, "3f2a9c");
     ScanInputs inputs;
     collect_path(blob, inputs);
     EXPECT_EQ(inputs.files, std::vector<std::string>{blob});
@@ -73,7 +56,7 @@ TEST(CollectPath, NamedFileIsTakenWhateverItsName) {
 
 TEST(CollectPath, LinkedFolderInsideAFolderIsNotFollowed) {
     const TempDir dir;
-    const std::string a = dir.file("a.pdf");
+    const std::string a = pdf_file(dir, "a.pdf");
     fs::create_directory_symlink(dir.path(), dir.path() / "loop");
     ScanInputs inputs;
     collect_path(dir.path().string(), inputs);
@@ -90,8 +73,8 @@ class CollectProblemTest : public testing::TestWithParam<ProblemCase> {};
 
 TEST_P(CollectProblemTest, NamesThePathAndWhy) {
     const TempDir dir;
-    dir.file("file.pdf");
-    dir.file("empty/notes.txt");
+    pdf_file(dir, "file.pdf");
+    pdf_file(dir, "empty/notes.txt");
     fs::create_directory_symlink(dir.path() / "gone", dir.path() / "dangling");
     const std::string path = (dir.path() / GetParam().relative).string();
     ScanInputs inputs;
@@ -112,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CollectPath, FolderThatCannotBeListed) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     const TempDir dir;
-    const std::string a = dir.file("locked/a.pdf");
-    const std::string b = dir.file("open/b.pdf");
+    const std::string a = pdf_file(dir, "locked/a.pdf");
+    const std::string b = pdf_file(dir, "open/b.pdf");
     fs::permissions(dir.path() / "locked", fs::perms::none);
     ScanInputs inputs;
     collect_path(dir.path().string(), inputs);

@@ -30,29 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::RunResult;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "lumivex-scan-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    /// Creates a file; the fake worker plays the mode its name begins with.
-    std::string file(const std::string& relative) const {
-        const fs::path file = path_ / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << "%PDF-1.4\n";
-        return file.string();
-    }
-    std::string str() const { return path_.string(); }
+using test::TempDir;
 
-private:
-    fs::path path_;
-};
+/// Creates a file that begins like a PDF and returns its path.
+std::string pdf_file(const TempDir& dir, const std::string& relative) {
+    return dir.write(relative, "%PDF-1.4\n").string();
+}
 
 RunResult scan(const std::vector<std::string>& args, const std::optional<std::string>& input = std::nullopt) {
     std::vector<std::string> argv = {SCAN_HARNESS_EXE, FAKE_WORKER_EXE};
@@ -85,11 +68,11 @@ const std::string TIMEOUT_1 =
 
 TEST(Scan, OneLinePerFileAndASummary) {
     const TempDir dir;
-    const std::string clean = dir.file("json-clean:1.pdf");
-    const std::string found = dir.file("sub/json-found:2.PDF");
-    const std::string error = dir.file("json-error:3.pdf");
-    dir.file("json-found:notes.txt");
-    const RunResult r = scan({"--jobs", "2", dir.str()});
+    const std::string clean = pdf_file(dir, "json-clean:1.pdf");
+    const std::string found = pdf_file(dir, "sub/json-found:2.PDF");
+    const std::string error = pdf_file(dir, "json-error:3.pdf");
+    pdf_file(dir, "json-found:notes.txt");
+    const RunResult r = scan({"--jobs", "2", dir.path().string()});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(result_lines(r.out), (std::vector<std::string>{
@@ -104,20 +87,20 @@ TEST(Scan, OneLinePerFileAndASummary) {
 
 TEST(Scan, AllCleanEndsWithZero) {
     const TempDir dir;
-    dir.file("json-clean:a.pdf");
-    dir.file("json-clean:b.PDF");
-    const RunResult r = scan({dir.str()});
+    pdf_file(dir, "json-clean:a.pdf");
+    pdf_file(dir, "json-clean:b.PDF");
+    const RunResult r = scan({dir.path().string()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(result_lines(r.out).size(), 2u);
 }
 
 TEST(Scan, HangingAndCrashingWorkersGiveOneSuspiciousLineEach) {
     const TempDir dir;
-    const std::string hang = dir.file("hang:1.pdf");
-    const std::string killed = dir.file("signal:2.pdf");
-    const std::string clean = dir.file("json-clean:3.pdf");
-    const std::string garbled = dir.file("json-garbled:4.pdf");
-    const RunResult r = scan({"--timeout", "1", "--jobs", "2", dir.str()});
+    const std::string hang = pdf_file(dir, "hang:1.pdf");
+    const std::string killed = pdf_file(dir, "signal:2.pdf");
+    const std::string clean = pdf_file(dir, "json-clean:3.pdf");
+    const std::string garbled = pdf_file(dir, "json-garbled:4.pdf");
+    const RunResult r = scan({"--timeout", "1", "--jobs", "2", dir.path().string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(result_lines(r.out),
               (std::vector<std::string>{
@@ -132,10 +115,10 @@ TEST(Scan, HangingAndCrashingWorkersGiveOneSuspiciousLineEach) {
 
 TEST(Scan, JsonLinesParseOneByOne) {
     const TempDir dir;
-    dir.file("json-clean:1.pdf");
-    dir.file("json-found:2.pdf");
-    const std::string hang = dir.file("hang:3.pdf");
-    const RunResult r = scan({"--json", "--timeout", "1", dir.str()});
+    pdf_file(dir, "json-clean:1.pdf");
+    pdf_file(dir, "json-found:2.pdf");
+    const std::string hang = pdf_file(dir, "hang:3.pdf");
+    const RunResult r = scan({"--json", "--timeout", "1", dir.path().string()});
     EXPECT_EQ(r.status, 1);
     const auto lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
@@ -157,9 +140,9 @@ TEST(Scan, JsonLinesParseOneByOne) {
 
 TEST(Scan, FilesFromStandardInput) {
     const TempDir dir;
-    const std::string a = dir.file("list/json-clean:a.pdf");
-    const std::string b = dir.file("json-found:b.pdf");
-    const std::string folder = dir.str() + "/list";
+    const std::string a = pdf_file(dir, "list/json-clean:a.pdf");
+    const std::string b = pdf_file(dir, "json-found:b.pdf");
+    const std::string folder = dir.path().string() + "/list";
     const RunResult r = scan({"--files-from", "-"}, b + "\r\n\n" + folder + "\n");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(result_lines(r.out), (std::vector<std::string>{"podezřelý\t" + b + "\t2", "čistý\t" + a + "\t0"}));
@@ -167,9 +150,9 @@ TEST(Scan, FilesFromStandardInput) {
 
 TEST(Scan, FilesFromAFileTogetherWithPaths) {
     const TempDir dir;
-    const std::string a = dir.file("json-clean:a.pdf");
-    const std::string b = dir.file("json-clean:b.pdf");
-    const std::string list = dir.str() + "/list.txt";
+    const std::string a = pdf_file(dir, "json-clean:a.pdf");
+    const std::string b = pdf_file(dir, "json-clean:b.pdf");
+    const std::string list = dir.path().string() + "/list.txt";
     std::ofstream(list) << a << "\n";
     const RunResult r = scan({"--files-from", list, b});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -178,10 +161,10 @@ TEST(Scan, FilesFromAFileTogetherWithPaths) {
 
 TEST(Scan, UnreadablePathsAreNamedAndTheRestIsChecked) {
     const TempDir dir;
-    const std::string a = dir.file("json-clean:a.pdf");
-    const std::string missing = dir.str() + "/missing.pdf";
+    const std::string a = pdf_file(dir, "json-clean:a.pdf");
+    const std::string missing = dir.path().string() + "/missing.pdf";
     const std::string through = a + "/x.pdf";
-    const std::string list = dir.str() + "/no-list.txt";
+    const std::string list = dir.path().string() + "/no-list.txt";
     const RunResult r = scan({missing, a, through, "--files-from", list});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(result_lines(r.out), std::vector<std::string>{"čistý\t" + a + "\t0"});
@@ -193,10 +176,10 @@ TEST(Scan, UnreadablePathsAreNamedAndTheRestIsChecked) {
 
 TEST(Scan, FolderWithoutPdfs) {
     const TempDir dir;
-    dir.file("notes.txt");
-    const RunResult r = scan({dir.str()});
+    pdf_file(dir, "notes.txt");
+    const RunResult r = scan({dir.path().string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "lumivex scan: " + dir.str() + ": ve složce není žádný soubor PDF\n" +
+    EXPECT_EQ(r.err, "lumivex scan: " + dir.path().string() + ": ve složce není žádný soubor PDF\n" +
                          "lumivex scan: žádný soubor PDF ke kontrole\n");
     EXPECT_EQ(lines_of(r.out).size(), 1u);
     EXPECT_EQ(summary_of(r.out).rfind("Zkontrolováno 0 z 0 souborů", 0), 0u) << r.out;
@@ -238,16 +221,16 @@ TEST(Scan, HelpEndsWithZero) {
 TEST(Scan, RealWorkerCountsFindings) {
     const TempDir dir;
     test::PdfWriter clean_writer;
-    const std::string clean = dir.str() + "/cisty.pdf";
+    const std::string clean = dir.path().string() + "/cisty.pdf";
     std::ofstream(clean) << test::build_document(clean_writer, {{"BT /F1 12 Tf 72 700 Td (Dobry den) Tj ET"}});
     test::PdfWriter hidden_writer;
-    const std::string hidden = dir.str() + "/skryty.PDF";
+    const std::string hidden = dir.path().string() + "/skryty.PDF";
     std::ofstream(hidden) << test::build_document(
         hidden_writer, {{"BT /F1 0.5 Tf 72 700 Td (drobny) Tj ET\nBT 3 Tr /F1 12 Tf 72 600 Td (neviditelny) Tj ET"}});
-    const std::string empty = dir.str() + "/prazdny.pdf";
+    const std::string empty = dir.path().string() + "/prazdny.pdf";
     std::ofstream(empty) << "";
 
-    const RunResult r = test::run_program({LUMIVEX_EXE, "scan", "--jobs", "2", dir.str()});
+    const RunResult r = test::run_program({LUMIVEX_EXE, "scan", "--jobs", "2", dir.path().string()});
     EXPECT_EQ(r.status, 1) << r.err;
     const auto lines = result_lines(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
@@ -306,10 +289,10 @@ class ScanStopTest : public testing::TestWithParam<StopCase> {};
 
 TEST_P(ScanStopTest, EndsEveryWorkerAndStillSumsUp) {
     const TempDir dir;
-    dir.file("json-clean:0.pdf");
-    for (int i = 1; i <= 4; ++i) dir.file("silent:" + std::to_string(i) + ".pdf");
-    const std::string out_path = dir.str() + "/out.txt";
-    const std::string err_path = dir.str() + "/err.txt";
+    pdf_file(dir, "json-clean:0.pdf");
+    for (int i = 1; i <= 4; ++i) pdf_file(dir, "silent:" + std::to_string(i) + ".pdf");
+    const std::string out_path = dir.path().string() + "/out.txt";
+    const std::string err_path = dir.path().string() + "/err.txt";
 
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -317,7 +300,7 @@ TEST_P(ScanStopTest, EndsEveryWorkerAndStillSumsUp) {
         ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         ::execl(SCAN_HARNESS_EXE, SCAN_HARNESS_EXE, FAKE_WORKER_EXE, "--jobs", "2", "--timeout", "60",
-                dir.str().c_str(), static_cast<char*>(nullptr));
+                dir.path().string().c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     // Both slots end up held by workers that never finish on their own.

@@ -84,7 +84,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    /// Writes `bytes` to `name` inside the directory and returns the path.
+    /// Writes `bytes` to `name` inside the directory (creating the folders
+    /// `name` names) and returns the path.
     std::filesystem::path write(const std::string& name, const std::string& bytes) const;
 
 private:
